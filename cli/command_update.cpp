@@ -1,0 +1,55 @@
+// kvd2730-cli update-gps / update-voice: uploads a data file to the device.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "cli/commands.h"
+#include "cli/device_session.h"
+#include "cli/progress_display.h"
+
+namespace kvd::cli {
+namespace {
+
+constexpr OptionSpec kUpdateOptions[] = {
+    {"help", 'h', "", "show this help"},
+};
+
+int RunUpdate(const ParsedOptions& global, const ParsedOptions& options, const char* commandLine,
+              const char* action) {
+    if (options.positionals.size() != 1) {
+        std::fprintf(stderr, "kvd2730-cli %s: name one file to upload\n", action);
+        return kExitUsage;
+    }
+    const std::string& path = options.positionals.front();
+    // Refuse a file we cannot read before the device is told to expect one.
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error) || !std::ifstream(path, std::ios::binary)) {
+        std::fprintf(stderr, "kvd2730-cli %s: cannot read %s\n", action, path.c_str());
+        return kExitFailure;
+    }
+    InstallInterruptHandler();
+    DeviceSession session;
+    if (!session.Open(global)) return kExitFailure;
+    ProgressDisplay progress(stderr);
+    session.Settings().progress = ProgressDisplay::Report;
+    session.Settings().progressContext = &progress;
+    const OperationReport report = SendUpdateFile(session.Settings(), commandLine, path);
+    progress.Finish();
+    if (!report.Succeeded()) return session.ReportFailure(report, action);
+    std::printf("uploaded %s\n", path.c_str());
+    return kExitOk;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> UpdateOptions() { return kUpdateOptions; }
+
+int RunUpdateGps(const ParsedOptions& global, const ParsedOptions& options) {
+    return RunUpdate(global, options, kGpsDataUpdateCommand, "update-gps");
+}
+
+int RunUpdateVoice(const ParsedOptions& global, const ParsedOptions& options) {
+    return RunUpdate(global, options, kVoiceDataUpdateCommand, "update-voice");
+}
+
+}  // namespace kvd::cli
