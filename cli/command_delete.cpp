@@ -1,6 +1,14 @@
 // kvd2730-cli delete: deletes logs on the device.
 #include <cstdio>
+#include <cstring>
 #include <set>
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "cli/commands.h"
 #include "cli/device_session.h"
@@ -9,8 +17,29 @@ namespace kvd::cli {
 namespace {
 
 constexpr OptionSpec kDeleteOptions[] = {
+    {"yes", 'y', "", "delete without asking (needed when no terminal can ask)"},
     {"help", 'h', "", "show this help"},
 };
+
+bool OnTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdin)) && _isatty(_fileno(stderr));
+#else
+    return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
+#endif
+}
+
+// Asks on the terminal; only an answer of y or yes goes on.
+bool Confirmed(const std::set<int>& slots) {
+    std::string list;
+    for (const int slot : slots) list += (list.empty() ? "" : ", ") + std::to_string(slot);
+    std::fprintf(stderr, "delete slot %s from the device? [y/N] ", list.c_str());
+    std::fflush(stderr);
+    char answer[16] = {};
+    if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
+    const std::string word(answer, std::strcspn(answer, "\r\n"));
+    return word == "y" || word == "Y" || word == "yes" || word == "YES" || word == "Yes";
+}
 
 }  // namespace
 
@@ -24,6 +53,17 @@ int RunDelete(const ParsedOptions& global, const ParsedOptions& options) {
                      error.empty() ? "name the slots to delete" : error.c_str());
         return kExitUsage;
     }
+    const std::set<int> unique(slots.begin(), slots.end());
+    if (!options.Has("yes")) {
+        if (!OnTerminal()) {
+            std::fputs("kvd2730-cli delete: no terminal to ask on: add --yes to delete\n", stderr);
+            return kExitUsage;
+        }
+        if (!Confirmed(unique)) {
+            std::fputs("nothing deleted\n", stderr);
+            return kExitOk;
+        }
+    }
     InstallInterruptHandler();
     DeviceSession session;
     if (!session.Open(global)) return kExitFailure;
@@ -31,13 +71,12 @@ int RunDelete(const ParsedOptions& global, const ParsedOptions& options) {
     // Slots go in ascending order and the first failure stops the rest: the ones before it
     // are gone, whatever happened after.
     std::string untried;
-    for (const int slot : std::set<int>(slots.begin(), slots.end())) {
+    for (const int slot : unique) {
         if (report.Succeeded() || (report.slot >= 0 && slot < report.slot))
-            std::printf("deleted slot %d\n", slot);
+            std::fprintf(stderr, "deleted slot %d\n", slot);
         else if (slot != report.slot)
             untried += (untried.empty() ? "" : ", ") + std::to_string(slot);
     }
-    std::fflush(stdout);
     if (report.Succeeded()) return kExitOk;
     const int exitCode = session.ReportFailure(report, "delete");
     if (!untried.empty())
