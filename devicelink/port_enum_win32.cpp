@@ -1,9 +1,14 @@
-// Serial port candidates on Windows: every present device whose friendly name carries
-// "COM" and a number, in the order the Setup API lists them.
+// Serial port candidates on Windows: the ports named in KVD2730_PORTS first (separated by
+// semicolons: "COM5;COM7"), then every present device whose friendly name carries "COM" and a
+// number, in the order the Setup API lists them. The variable serves adapters whose drivers
+// give no such name, and ports that only exist as a mapping (a COM port of Wine).
 #include <windows.h>
 // after windows.h
 #include <setupapi.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,10 +23,28 @@ std::string Utf8(const wchar_t* text) {
     return Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
+void AddListedPorts(std::vector<PortCandidate>& candidates, std::set<int32_t>& seen) {
+    const char* listed = std::getenv("KVD2730_PORTS");
+    if (listed == nullptr) return;
+    const std::string list = listed;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(';', start), list.size());
+        const std::string name = list.substr(start, end - start);
+        start = end + 1;
+        // "COM5" and \\.\COM5 both name port 5.
+        const auto number = ComPortNumberFromFriendlyName(name);
+        if (!number || !seen.insert(*number).second) continue;
+        candidates.push_back(
+            {"\\\\.\\COM" + std::to_string(*number), "listed in KVD2730_PORTS", *number});
+    }
+}
+
 }  // namespace
 
 std::vector<PortCandidate> ListPortCandidates() {
     std::vector<PortCandidate> candidates;
+    std::set<int32_t> seen;
+    AddListedPorts(candidates, seen);
     HDEVINFO devices =
         ::SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_PRESENT | DIGCF_ALLCLASSES);
     if (devices == INVALID_HANDLE_VALUE) return candidates;
@@ -39,7 +62,7 @@ std::vector<PortCandidate> ListPortCandidates() {
             continue;
         const std::string friendlyName = Utf8(name.data());
         const auto number = ComPortNumberFromFriendlyName(friendlyName);
-        if (!number) continue;
+        if (!number || !seen.insert(*number).second) continue;
         candidates.push_back({"\\\\.\\COM" + std::to_string(*number), friendlyName, *number});
     }
     ::SetupDiDestroyDeviceInfoList(devices);

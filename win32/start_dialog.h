@@ -1,0 +1,58 @@
+// The start dialog: the Windows view of a StartPresenter. It waits for the device, offers
+// the button that opens the transfer window, and ends the program when it ends.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+
+#include "shell/start_presenter.h"
+#include "win32/transfer_window.h"
+#include "win32/ui_queue.h"
+
+namespace kvd::win32 {
+
+class StartDialog final : public StartView {
+  public:
+    explicit StartDialog(TransferWindowMode buttonMode);
+    ~StartDialog() override;
+
+    // Makes and shows the dialog; false when it could not be made.
+    bool Open();
+    bool Ended() const { return ended_; }
+
+    StartPresenter& Presenter() { return presenter_; }
+    HWND Window() const { return window_; }
+    // The transfer window while one is open.
+    TransferWindow* OpenTransferWindowView() const { return transfer_.get(); }
+
+    // The state, for the test hook's report.
+    static const char* StateName(StartState state);
+
+  private:
+    static INT_PTR CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnInit();
+    void LayOut(UINT dpi);
+    void OnTransferWindowEnded();
+
+    // StartView
+    void StartTimer(StartDialogTimer timer, int intervalMs) override;
+    void StopTimer(StartDialogTimer timer) override;
+    void PostToUi(std::function<void()> task) override;
+    void ShowDeviceReady(bool ready) override;
+    void ClearStatus() override;
+    void OpenTransferWindow(TransferWindowMode mode) override;
+    void CloseTransferWindow() override;
+    void EndDialog() override;
+
+    HWND window_ = nullptr;
+    UiQueue queue_;  // before the presenter, whose search thread posts to it until it stops
+    HBITMAP banner_ = nullptr;
+    UINT dpi_ = 96;
+    bool ended_ = false;
+    std::unique_ptr<TransferWindow> transfer_;
+    StartPresenter presenter_;
+};
+
+}  // namespace kvd::win32
