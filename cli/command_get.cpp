@@ -10,7 +10,6 @@
 #include "cli/standard_output.h"
 #include "cli/zone_option.h"
 #include "common/path_text.h"
-#include "common/same_content.h"
 #include "gpslog/gpslog.h"
 #include "shell/shell.h"
 
@@ -104,33 +103,22 @@ struct WatchedDownload {
 // as read from disk now, with the size the device listed and the hash of what came, and each
 // of its files reading back as the saver wrote it.
 std::string NotSafeToDelete(const SlotResult& result, const RowEntry& row, const SavedLog& log,
-                            const Arrival& arrival, const SavedLogRecord& record) {
+                            const Arrival& arrival, const SavedLogRecord& record,
+                            const OutputFormats& formats) {
     if (result.status != SlotStatus::Saved || !log.Succeeded()) return "not saved";
     if (!arrival.noted) return "not noted in the record of saved logs";
     if (log.deviceName != row.name || arrival.size != static_cast<uint64_t>(row.size))
         return "not what the device listed";
-    const auto entry =
-        std::find_if(record.Entries().begin(), record.Entries().end(), [&](const SavedLogEntry& e) {
-            return e.name == log.deviceName && e.size == arrival.size && e.hash == arrival.hash;
-        });
-    if (entry == record.Entries().end()) return "not in the record of saved logs";
-    if (log.written.empty() || log.written.size() != log.writtenHashes.size())
-        return "no files to read back";
-    for (std::size_t k = 0; k < log.written.size(); ++k) {
-        const SavedFile file{PathToUtf8(log.written[k].filename()), log.writtenHashes[k]};
-        if (FileContentHash(log.written[k]) != std::optional<uint64_t>(file.hash))
-            return PathToUtf8(log.written[k]) + " does not read back as written";
-        if (std::find(entry->files.begin(), entry->files.end(), file) == entry->files.end())
-            return PathToUtf8(log.written[k]) + " is not in the record of saved logs";
-    }
-    return {};
+    return WhyNotSaved(record, {log.deviceName, arrival.size, arrival.hash}, formats,
+                       FileCheck::Content);
 }
 
 // --delete-saved: the slots whose logs this run saved and read back, and only those; each
 // kept one is said with why.
 std::vector<int> SlotsSafeToDelete(const std::vector<SlotResult>& results,
                                    const std::vector<RowEntry>& rows, const LogSaver& saver,
-                                   const WatchedDownload& watched, const std::string& folder) {
+                                   const WatchedDownload& watched, const std::string& folder,
+                                   const OutputFormats& formats) {
     std::string damage;
     const SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(folder), damage);
     // The handler ran once for each slot saved or not saved, in slot order.
@@ -148,7 +136,7 @@ std::vector<int> SlotsSafeToDelete(const std::vector<SlotResult>& results,
         if (result.status == SlotStatus::Refused) continue;
         const RowEntry& row = rows[static_cast<std::size_t>(result.slot)];
         const std::string why =
-            NotSafeToDelete(result, row, saver.Logs()[k], watched.arrivals[k], record);
+            NotSafeToDelete(result, row, saver.Logs()[k], watched.arrivals[k], record, formats);
         ++k;
         if (why.empty())
             safe.push_back(result.slot);
@@ -163,12 +151,13 @@ std::vector<int> SlotsSafeToDelete(const std::vector<SlotResult>& results,
 // asked the run to stop; says on standard error what went.
 int DeleteSaved(DeviceSession& session, const OperationReport& download,
                 const std::vector<SlotResult>& results, const std::vector<RowEntry>& rows,
-                const LogSaver& saver, const WatchedDownload& watched, const std::string& folder) {
+                const LogSaver& saver, const WatchedDownload& watched, const std::string& folder,
+                const OutputFormats& formats) {
     if (!download.Succeeded() || IsCancelled(&InterruptRequest())) {
         std::fputs("kvd2730-cli: get: nothing deleted from the device\n", stderr);
         return kExitOk;  // the download's failure is the run's
     }
-    const std::vector<int> safe = SlotsSafeToDelete(results, rows, saver, watched, folder);
+    const std::vector<int> safe = SlotsSafeToDelete(results, rows, saver, watched, folder, formats);
     if (safe.empty()) return kExitOk;
     const OperationReport report = DeleteSelectedFiles(session.Settings(), safe);
     // Slots go in ascending order and the first failure stops the rest.
@@ -385,7 +374,8 @@ int RunGet(const ParsedOptions& global, const ParsedOptions& options) {
         if (!download.recordErrors.empty()) exitCode = kExitItemFailed;
     }
     if (options.Has("delete-saved")) {
-        const int deleted = DeleteSaved(session, report, results, rows, saver, watched, folder);
+        const int deleted =
+            DeleteSaved(session, report, results, rows, saver, watched, folder, *formats);
         if (deleted != kExitOk && exitCode == kExitOk) exitCode = deleted;
     }
     // Not an error line of its own: the errors above have each said what failed.

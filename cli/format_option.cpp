@@ -1,5 +1,7 @@
 #include "cli/format_option.h"
 
+#include "gpslog/output_formats.h"
+
 namespace kvd::cli {
 
 std::optional<OutputFormats> ParseFormats(const std::optional<std::string>& list,
@@ -8,8 +10,8 @@ std::optional<OutputFormats> ParseFormats(const std::optional<std::string>& list
     std::string unknown;
     const std::optional<OutputFormats> formats = ParseOutputFormats(*list, &unknown);
     if (!formats)
-        error = "unknown format '" + unknown +
-                "' in --format (kml, kmz, gpx or a list such as kml,gpx)";
+        error = "unknown format '" + unknown + "' in --format (" + OutputFormatNames() +
+                ", or a list such as kml,gpx)";
     return formats;
 }
 

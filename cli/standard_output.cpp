@@ -14,6 +14,7 @@
 #endif
 
 #include "common/system_text.h"
+#include "gpslog/output_formats.h"
 
 namespace kvd::cli {
 
@@ -23,7 +24,9 @@ bool OutputIsStandardOutput(const ParsedOptions& options) {
 
 std::string CheckStandardOutputRun(std::size_t logs, const OutputFormats& formats) {
     if (logs != 1) return "-o - takes exactly one log";
-    if (formats.kml && formats.gpx) return "-o - takes one format: kml or gpx";
+    const auto chosen = ChosenFormats(formats);
+    if (chosen.size() != 1 || !chosen.front()->toStandardOutput)
+        return "-o - takes one format: " + StandardOutputFormatNames();
     return {};
 }
 

@@ -7,7 +7,7 @@
 #include "devicelink/devicelink.h"
 #include "shell/device_watch.h"
 #include "transfer/default_paths.h"
-#include "transfer/saved_logs.h"
+#include "transfer/saved_in_folder.h"
 #include "transfer/transfer_operations.h"
 #include "transfer/transfer_presenter.h"
 

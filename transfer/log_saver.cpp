@@ -9,6 +9,7 @@
 #include "common/path_text.h"
 #include "common/same_content.h"
 #include "devicelink/devicelink.h"
+#include "gpslog/output_formats.h"
 
 namespace kvd {
 namespace {
@@ -134,13 +135,11 @@ FileConversion LogSaver::WriteAll(std::span<const uint8_t> data, const std::stri
         if (!result.heldBefore) created.push_back(result.path);
         return true;
     };
-    bool allWritten =
-        (!options_.formats.kml ||
-         keep(ConvertLogToKmlFile(data, folder, name, icons, watch, sameFile, options_.zone))) &&
-        (!options_.formats.kmz ||
-         keep(ConvertLogToKmzFile(data, folder, name, icons, watch, sameFile, options_.zone))) &&
-        (!options_.formats.gpx ||
-         keep(ConvertLogToGpxFile(data, folder, name, watch, sameFile, options_.zone)));
+    bool allWritten = true;
+    for (const OutputFormatInfo* format : ChosenFormats(options_.formats)) {
+        allWritten = keep(format->write(data, folder, name, icons, watch, sameFile, options_.zone));
+        if (!allWritten) break;
+    }
     if (allWritten && options_.keepRaw) {
         const std::filesystem::path raw = PathFromUtf8(folder) / PathFromUtf8(name);
         std::string error;

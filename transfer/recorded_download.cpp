@@ -16,8 +16,12 @@ int32_t RecordedDownload::Complete(void* context, const uint8_t* data, int32_t s
     // Which files came from this log, so that a later conversion of it knows them.
     const SavedLog& log = download.saver->Logs().back();
     std::vector<SavedFile> files;
-    for (std::size_t k = 0; k < log.written.size() && k < log.writtenHashes.size(); ++k)
-        files.push_back({PathToUtf8(log.written[k].filename()), log.writtenHashes[k]});
+    for (std::size_t k = 0; k < log.written.size() && k < log.writtenHashes.size(); ++k) {
+        SavedFile file{PathToUtf8(log.written[k].filename()), log.writtenHashes[k]};
+        // As the folder shows it now, so that a later look can tell it is still there as written.
+        StampSavedFile(log.written[k].parent_path(), file);
+        files.push_back(std::move(file));
+    }
     const std::span<const uint8_t> bytes(data, static_cast<std::size_t>(std::max(size, 0)));
     std::string error;
     if (!download.record->Add(fileName, bytes, error, download.formats, files)) {

@@ -10,6 +10,7 @@
 #include "common/file_lock.h"
 #include "common/path_text.h"
 #include "common/same_content.h"
+#include "gpslog/output_formats.h"
 
 namespace kvd {
 namespace {
@@ -18,16 +19,23 @@ namespace {
 // before that line. A missing or wrong end line marks a cut or altered file. A record whose
 // logs are all saved as KML alone, with no files noted, keeps the first layout,
 // "SIZE HASH NAME", which every version of the tool reads; the second adds the formats and,
-// after a tab each, the files: "SIZE HASH kml,gpx NAME<tab>HASH FILE<tab>HASH FILE". Names
-// hold no tab: they come from SafeBaseName, which lets no control byte through.
+// after a tab each, the files: "SIZE HASH kml,gpx NAME<tab>HASH FILE<tab>HASH FILE"; the third
+// gives each file its size and time as well: "<tab>HASH SIZE TIME FILE". Names hold no tab:
+// they come from SafeBaseName, which lets no control byte through.
 constexpr std::string_view kFirstLine = "kvd2730 saved logs 1\n";
 constexpr std::string_view kFirstLineWithFormats = "kvd2730 saved logs 2\n";
+constexpr std::string_view kFirstLineWithStamps = "kvd2730 saved logs 3\n";
 constexpr std::string_view kEndWord = "end ";
-static_assert(kFirstLine.size() == kFirstLineWithFormats.size());
+static_assert(kFirstLine.size() == kFirstLineWithFormats.size() &&
+              kFirstLine.size() == kFirstLineWithStamps.size());
+
+enum class Layout { Plain, WithFormats, WithStamps };
 
 // Whether held covers every format of wanted.
 bool Covers(const OutputFormats& held, const OutputFormats& wanted) {
-    return (held.kml || !wanted.kml) && (held.kmz || !wanted.kmz) && (held.gpx || !wanted.gpx);
+    for (const OutputFormatInfo* format : ChosenFormats(wanted))
+        if (!(held.*format->chosen)) return false;
+    return true;
 }
 
 uint64_t Fnv1a(std::string_view bytes) {
@@ -40,7 +48,8 @@ std::string Hex(uint64_t value) {
     return {text, sizeof text};
 }
 
-bool ParseNumber(std::string_view text, uint64_t& value, int base) {
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value, int base) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
@@ -59,7 +68,8 @@ std::string_view TakeField(std::string_view& line) {
 
 // One line of a log without its line feed: "SIZE HASH NAME", or "SIZE HASH FORMATS NAME"
 // followed by its files.
-bool ParseEntry(std::string_view line, bool withFormats, SavedLogEntry& entry) {
+bool ParseEntry(std::string_view line, Layout layout, SavedLogEntry& entry) {
+    const bool withFormats = layout != Layout::Plain;
     std::string_view rest = line.substr(0, line.find('\t'));
     const std::string_view size = TakeField(rest);
     const std::string_view hash = TakeField(rest);
@@ -78,6 +88,21 @@ bool ParseEntry(std::string_view line, bool withFormats, SavedLogEntry& entry) {
             tab + 1, next == std::string_view::npos ? std::string_view::npos : next - tab - 1);
         SavedFile saved;
         const std::string_view fileHash = TakeField(file);
+        if (layout == Layout::WithStamps) {
+            const std::string_view fileSize = TakeField(file);
+            const std::string_view modified = TakeField(file);
+            uint64_t sizeValue = 0;
+            int64_t modifiedValue = 0;
+            if (fileSize == "-" && modified == "-") {
+                // noted by an earlier version: no stamp
+            } else if (ParseNumber(fileSize, sizeValue, 10) &&
+                       ParseNumber(modified, modifiedValue, 10)) {
+                saved.size = sizeValue;
+                saved.modified = modifiedValue;
+            } else {
+                return false;
+            }
+        }
         saved.name = std::string(file);
         if (!withFormats || saved.name.empty() || fileHash.size() != 16 ||
             !ParseNumber(fileHash, saved.hash, 16))
@@ -90,8 +115,12 @@ bool ParseEntry(std::string_view line, bool withFormats, SavedLogEntry& entry) {
 
 // The entries of a record's text; false with the reason when the text is not a whole record.
 bool ParseRecord(std::string_view text, std::vector<SavedLogEntry>& entries, std::string& damage) {
-    const bool withFormats = text.starts_with(kFirstLineWithFormats);
-    if (!withFormats && !text.starts_with(kFirstLine)) {
+    Layout layout = Layout::Plain;
+    if (text.starts_with(kFirstLineWithStamps))
+        layout = Layout::WithStamps;
+    else if (text.starts_with(kFirstLineWithFormats))
+        layout = Layout::WithFormats;
+    else if (!text.starts_with(kFirstLine)) {
         damage = "it does not start as a record of saved logs";
         return false;
     }
@@ -111,7 +140,7 @@ bool ParseRecord(std::string_view text, std::vector<SavedLogEntry>& entries, std
         const std::size_t lineEnd = body.find('\n');
         SavedLogEntry entry;
         if (lineEnd == std::string_view::npos ||
-            !ParseEntry(body.substr(0, lineEnd), withFormats, entry)) {
+            !ParseEntry(body.substr(0, lineEnd), layout, entry)) {
             damage = "a line of it cannot be read";
             return false;
         }
@@ -125,12 +154,27 @@ std::string RecordText(const std::vector<SavedLogEntry>& entries) {
     const bool withFormats = std::any_of(entries.begin(), entries.end(), [](const auto& e) {
         return e.formats != OutputFormats{} || !e.files.empty();
     });
-    std::string text(withFormats ? kFirstLineWithFormats : kFirstLine);
+    // Every file gets a stamp in the third layout; one noted by an earlier version, which has
+    // none, gets "- -", so that only its content can vouch for it.
+    const bool withStamps = std::any_of(entries.begin(), entries.end(), [](const auto& e) {
+        return std::any_of(e.files.begin(), e.files.end(),
+                           [](const SavedFile& f) { return f.size.has_value(); });
+    });
+    std::string text(withStamps    ? kFirstLineWithStamps
+                     : withFormats ? kFirstLineWithFormats
+                                   : kFirstLine);
     for (const SavedLogEntry& e : entries) {
         text += std::to_string(e.size) + " " + Hex(e.hash) + " ";
         if (withFormats) text += OutputFormatsText(e.formats) + " ";
         text += e.name;
-        for (const SavedFile& file : e.files) text += "\t" + Hex(file.hash) + " " + file.name;
+        for (const SavedFile& file : e.files) {
+            text += "\t" + Hex(file.hash) + " ";
+            if (withStamps)
+                text += file.size && file.modified ? std::to_string(*file.size) + " " +
+                                                         std::to_string(*file.modified) + " "
+                                                   : std::string("- - ");
+            text += file.name;
+        }
         text += "\n";
     }
     return text + std::string(kEndWord) + Hex(Fnv1a(text)) + "\n";
@@ -176,6 +220,20 @@ bool ReadRecordText(const std::filesystem::path& file, std::string& text, std::s
 
 }  // namespace
 
+bool StampSavedFile(const std::filesystem::path& folder, SavedFile& file) {
+    const std::filesystem::path path = folder / PathFromUtf8(file.name);
+    std::error_code code;
+    if (std::filesystem::symlink_status(path, code).type() != std::filesystem::file_type::regular)
+        return false;
+    const auto size = std::filesystem::file_size(path, code);
+    if (code) return false;
+    const auto modified = std::filesystem::last_write_time(path, code);
+    if (code) return false;
+    file.size = size;
+    file.modified = static_cast<int64_t>(modified.time_since_epoch().count());
+    return true;
+}
+
 uint64_t LogContentHash(std::span<const uint8_t> bytes) {
     ContentHash hash;
     hash.Add(bytes);
@@ -203,11 +261,6 @@ bool SavedLogRecord::HoldsNameAndSize(const std::string& name, uint64_t size,
     });
 }
 
-bool IsNewLog(const SavedLogRecord& record, const RowEntry& row, const OutputFormats& wanted) {
-    return !row.invalid && (row.size < 0 || !record.HoldsNameAndSize(
-                                                row.name, static_cast<uint64_t>(row.size), wanted));
-}
-
 bool SavedLogRecord::Holds(const std::string& name, std::span<const uint8_t> bytes,
                            const OutputFormats& wanted) const {
     const uint64_t hash = LogContentHash(bytes);
@@ -220,10 +273,11 @@ bool SavedLogRecord::Holds(const std::string& name, std::span<const uint8_t> byt
 bool SavedLogRecord::WroteFileFor(const std::string& name, std::span<const uint8_t> bytes,
                                   const std::string& fileName, uint64_t fileHash) const {
     const uint64_t hash = LogContentHash(bytes);
-    const SavedFile wanted{fileName, fileHash};
     return std::any_of(entries_.begin(), entries_.end(), [&](const SavedLogEntry& e) {
         return e.name == name && e.size == bytes.size() && e.hash == hash &&
-               std::find(e.files.begin(), e.files.end(), wanted) != e.files.end();
+               std::any_of(e.files.begin(), e.files.end(), [&](const SavedFile& file) {
+                   return file.name == fileName && file.hash == fileHash;
+               });
     });
 }
 
@@ -256,9 +310,8 @@ bool SavedLogRecord::Add(const std::string& name, std::span<const uint8_t> bytes
         held = entries.end() - 1;
     }
     SavedLogEntry noted = *held;
-    noted.formats.kml = noted.formats.kml || formats.kml;
-    noted.formats.kmz = noted.formats.kmz || formats.kmz;
-    noted.formats.gpx = noted.formats.gpx || formats.gpx;
+    for (const OutputFormatInfo* format : ChosenFormats(formats))
+        noted.formats.*format->chosen = true;
     for (const SavedFile& file : files) {
         if (!FitsALine(file.name)) continue;
         const auto same = std::find_if(noted.files.begin(), noted.files.end(),
@@ -266,7 +319,7 @@ bool SavedLogRecord::Add(const std::string& name, std::span<const uint8_t> bytes
         if (same == noted.files.end())
             noted.files.push_back(file);
         else
-            same->hash = file.hash;
+            *same = file;
     }
     if (!added && noted == *held) {
         entries_ = std::move(entries);

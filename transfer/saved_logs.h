@@ -1,19 +1,20 @@
 // The record a save folder keeps of the logs saved into it, so that a later download can take
 // only what is new. One small text file in the folder, a line per log (its device name, its
 // size, a hash of its bytes, the formats it was saved in and the files its saving wrote, each
-// with a hash of its bytes), written whole and atomically after every log, under a lock that
-// runs saving into the folder at the same time share. A record that does not read back exactly
-// as written is damaged: it is reported and started afresh, never trusted.
+// with a hash of its bytes, its size and its modification time), written whole and atomically after
+// every log, under a lock that runs saving into the folder at the same time share. A record that
+// does not read back exactly as written is damaged: it is reported and started afresh, never
+// trusted.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "gpslog/gpslog.h"
-#include "transfer/list_rows.h"
 
 namespace kvd {
 
@@ -28,6 +29,11 @@ uint64_t LogContentHash(std::span<const uint8_t> bytes);
 struct SavedFile {
     std::string name;   // in the folder: "06011200 (2).LOG.kml"
     uint64_t hash = 0;  // ContentHash of its bytes
+    // As the folder showed it once written; unknown in records of earlier versions. The time
+    // is in the file system's own units, so a folder moved to another system compares only by
+    // content.
+    std::optional<uint64_t> size = std::nullopt;
+    std::optional<int64_t> modified = std::nullopt;
 
     bool operator==(const SavedFile&) const = default;
 };
@@ -69,6 +75,8 @@ class SavedLogRecord {
              const OutputFormats& formats = {}, const std::vector<SavedFile>& files = {});
 
     const std::vector<SavedLogEntry>& Entries() const { return entries_; }
+    // The folder the record belongs to.
+    std::filesystem::path Folder() const { return file_.parent_path(); }
 
   private:
     explicit SavedLogRecord(std::filesystem::path file) : file_(std::move(file)) {}
@@ -77,8 +85,8 @@ class SavedLogRecord {
     std::vector<SavedLogEntry> entries_;
 };
 
-// A row of the device's list that the folder of record does not hold in every format wanted:
-// decided by name and size, the two things the device tells without sending the log.
-bool IsNewLog(const SavedLogRecord& record, const RowEntry& row, const OutputFormats& wanted = {});
+// The size and modification time of a file as the folder shows it now; nothing when it is
+// not a file of the folder's own (a link, a folder, missing).
+bool StampSavedFile(const std::filesystem::path& folder, SavedFile& file);
 
 }  // namespace kvd

@@ -7,6 +7,7 @@
 #include "transfer/outcome_text.h"         // IWYU pragma: export
 #include "transfer/recorded_download.h"    // IWYU pragma: export
 #include "transfer/save_folder.h"          // IWYU pragma: export
+#include "transfer/saved_in_folder.h"      // IWYU pragma: export
 #include "transfer/saved_logs.h"           // IWYU pragma: export
 #include "transfer/settings_file.h"        // IWYU pragma: export
 #include "transfer/transfer_operations.h"  // IWYU pragma: export

@@ -9,7 +9,7 @@
 #include "shell/desktop_texts.h"
 #include "transfer/default_paths.h"
 #include "transfer/outcome_text.h"
-#include "transfer/saved_logs.h"
+#include "transfer/saved_in_folder.h"
 
 namespace kvd {
 namespace {

@@ -10,7 +10,7 @@
 #include "transfer/outcome_text.h"
 #include "transfer/recorded_download.h"
 #include "transfer/save_folder.h"
-#include "transfer/saved_logs.h"
+#include "transfer/saved_in_folder.h"
 #include "transfer/transfer_presenter.h"
 
 namespace kvd {
@@ -216,8 +216,10 @@ void TransferPresenter::RunDelete() {
     std::vector<std::string> unsaved;
     for (int slot : selected) {
         const RowEntry& row = rows_[static_cast<std::size_t>(slot)];
-        // Saved in any format counts: the log is not lost.
-        if (IsNewLog(record, row, OutputFormats{false, false, false})) unsaved.push_back(row.name);
+        // Its files are read back: a log is only as safe as what is on disk now.
+        if (row.size < 0 || !IsSavedInFolder(record, {row.name, static_cast<uint64_t>(row.size)},
+                                             formats_, FileCheck::Content))
+            unsaved.push_back(row.name);
     }
     if (!unsaved.empty() &&
         !view_.Ask(UnsavedDeleteQuestion(unsaved, folder, g_userLangId),

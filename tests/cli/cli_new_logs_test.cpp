@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "cli_test_support.h"
@@ -63,6 +64,41 @@ TEST(CliNewLogs, TakesOnlyWhatTheFolderDoesNotHold) {
     EXPECT_NE(third.output.find("no new logs for this folder"), std::string::npos) << third.output;
     EXPECT_TRUE(Written(third.output).empty()) << third.output;
     EXPECT_EQ(RunCommand(OnPort(sim) + " list" + out).output.find("  new"), std::string::npos);
+}
+
+// The folder is what counts, not the record alone: a log whose file the user removed or
+// changed is new again and is taken again.
+TEST(CliNewLogs, ALogWhoseFileWentIsNewAgain) {
+    test::SimProcess sim({"--trips", "3", "--fixes", "40"});
+    const std::vector<std::string> names = test::LogNames(sim.Port()).value();
+    test::TempDir dir;
+    const std::string out = " -o " + Quote(dir.str());
+    ASSERT_EQ(RunCommand(OnPort(sim) + " get 0 1 2 --new" + out).exitCode, 0);
+    std::filesystem::remove(dir.path() / (names[0] + ".kml"));
+    {
+        std::ofstream changed(dir.path() / (names[1] + ".kml"), std::ios::app);
+        changed << "<!-- the user's note -->";
+    }
+
+    const test::CommandResult listed = RunCommand(OnPort(sim) + " list --json" + out);
+    ASSERT_EQ(listed.exitCode, 0) << listed.output;
+    for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NE(listed.output.find(names[k] +
+                                     "\", \"size\": 656, \"new\": " + (k < 2 ? "true" : "false")),
+                  std::string::npos)
+            << k << "\n"
+            << listed.output;
+
+    const test::CommandResult again = RunCommand(OnPort(sim) + " get --all --new" + out);
+    ASSERT_EQ(again.exitCode, 0) << again.output;
+    // The changed file stays as the user left it; the log goes under the next free name.
+    std::vector<std::string> expected{names[0] + ".kml", names[1].substr(0, 8) + " (2).LOG.kml"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Written(again.output), expected) << again.output;
+    EXPECT_NE(test::ReadText(dir.path() / (names[1] + ".kml")).find("the user's note"),
+              std::string::npos);
+    const test::CommandResult third = RunCommand(OnPort(sim) + " get --all --new" + out);
+    EXPECT_NE(third.output.find("no new logs for this folder"), std::string::npos) << third.output;
 }
 
 TEST(CliNewLogs, ADifferentTripUnderAnOldNameIsNew) {

@@ -140,9 +140,6 @@ TEST(SavedLogRecord, NotesTheFormatsEachLogWasSavedIn) {
     EXPECT_FALSE(again.HoldsNameAndSize("0602.LOG", 8, both));
     EXPECT_TRUE(again.HoldsNameAndSize("0603.LOG", 10, gpx));
     EXPECT_FALSE(again.HoldsNameAndSize("0603.LOG", 10, kml));
-    const RowEntry row{"0603.LOG", 10, false};
-    EXPECT_FALSE(IsNewLog(again, row, gpx));
-    EXPECT_TRUE(IsNewLog(again, row, both));
 }
 
 TEST(SavedLogRecord, KmzIsAFormatOfItsOwn) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -368,43 +369,62 @@ TEST(TransferPresenter, DeleteAsksFirstOnlyForLogsTheFolderDoesNotHold) {
     struct Case {
         const char* name;
         bool getFirst;  // the logs are saved before they are deleted
+        // Then done to the folder: the user tidies it.
+        std::function<void(const fs::path& folder, const std::string& firstLog)> tidy;
         bool answer;
-        bool asked;
+        std::vector<int> asked;  // the rows the question names
         Lines sent;
     };
+    const auto untouched = [](const fs::path&, const std::string&) {};
+    const Lines deleted = {"SetMode 1", "DeleteLog 0", "DeleteLog 1", "SetMode 1", "GetLogList"};
     const Case cases[] = {
-        {"never saved, the user cancels", false, false, true, {}},
-        {"never saved, the user deletes",
-         false,
+        {"never saved, the user cancels", false, untouched, false, {0, 1}, {}},
+        {"never saved, the user deletes", false, untouched, true, {0, 1}, deleted},
+        {"saved before", true, untouched, false, {}, deleted},
+        {"saved, then its file removed",
          true,
-         true,
-         {"SetMode 1", "DeleteLog 0", "DeleteLog 1", "SetMode 1", "GetLogList"}},
-        {"saved before",
-         true,
+         [](const fs::path& folder, const std::string& log) {
+             fs::remove(folder / (log + ".kml"));
+         },
          false,
-         false,
-         {"SetMode 1", "DeleteLog 0", "DeleteLog 1", "SetMode 1", "GetLogList"}},
+         {0},
+         {}},
+        {"saved, then its file changed",
+         true,
+         [](const fs::path& folder, const std::string& log) {
+             std::ofstream(folder / (log + ".kml"), std::ios::app) << "<!-- edited -->";
+         },
+         true,
+         {0},
+         deleted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Bench bench({"--trips", "3", "--fixes", "20"});
-        bench.Open(bench.folder("out"));
+        const fs::path folder = bench.folder("out");
+        bench.Open(folder);
         bench.Tick({0, 1});
         if (c.getFirst) {
             bench.presenter->OnGet();
             bench.view.boxes.clear();
         }
+        c.tidy(folder, bench.presenter->Rows()[0].name);
+        // The "new" column follows the folder as it is now (marked afresh with the choice).
+        bench.presenter->OnFormatChosen(0);
+        for (int row : {0, 1})
+            EXPECT_EQ(bench.view.newMarks[row],
+                      std::find(c.asked.begin(), c.asked.end(), row) != c.asked.end())
+                << row;
         const std::size_t before = bench.Journal().size();
         bench.view.answer = c.answer;
+        const std::vector<RowEntry> listed = bench.presenter->Rows();
         bench.presenter->OnDelete();
-        EXPECT_EQ(bench.view.questions.size(), c.asked ? 1u : 0u);
-        if (c.asked) {
-            for (int row : {0, 1})
-                EXPECT_NE(bench.view.questions[0].find(bench.presenter->Rows()[row].name),
-                          std::string::npos)
-                    << bench.view.questions[0];
-            EXPECT_EQ(bench.view.questions[0].find(bench.presenter->Rows()[2].name),
-                      std::string::npos);
+        EXPECT_EQ(bench.view.questions.size(), c.asked.empty() ? 0u : 1u);
+        if (!c.asked.empty()) {
+            for (int row : {0, 1, 2})
+                EXPECT_EQ(bench.view.questions[0].find(listed[row].name) != std::string::npos,
+                          std::find(c.asked.begin(), c.asked.end(), row) != c.asked.end())
+                    << row << ": " << bench.view.questions[0];
         }
         const Lines journal = bench.Journal();
         EXPECT_EQ(Lines(journal.begin() + static_cast<std::ptrdiff_t>(before), journal.end()),

@@ -1,0 +1,42 @@
+// The output formats, one entry each: what the command line calls it, the extension of its
+// files, a line for help texts, whether its document can go to standard output alone, and its
+// writer. Everything that names or writes formats reads this table; a new format is one entry
+// and its writer.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "gpslog/gpslog.h"
+
+namespace kvd {
+
+// Converts one log into its file of the format in folder (see ConvertLogToKmlFile).
+using OutputFileWriter = FileConversion (*)(std::span<const uint8_t> data,
+                                            const std::string& folder, const std::string& fileName,
+                                            IconReachability& icons, const ConversionWatch& watch,
+                                            const ExistingFileDecision& sameAsExisting,
+                                            const TimeZone& zone);
+
+struct OutputFormatInfo {
+    const char* name;         // "kml": on the command line and in the record of saved logs
+    const char* extension;    // ".kml", added to the log's file name
+    const char* description;  // "zipped KML": for help texts; empty when the name says it
+    bool toStandardOutput;    // its document can be written to standard output on its own
+    bool OutputFormats::*chosen;
+    OutputFileWriter write;
+};
+
+// In the order files are written and formats are listed: kml, kmz, gpx.
+std::span<const OutputFormatInfo> OutputFormatTable();
+
+// The entries of the formats chosen, in table order.
+std::vector<const OutputFormatInfo*> ChosenFormats(const OutputFormats& formats);
+
+// "kml, kmz (zipped KML), gpx": the names for a help text or an error message.
+std::string OutputFormatNames();
+// "kml, kmz or gpx": the formats that can go to standard output.
+std::string StandardOutputFormatNames();
+
+}  // namespace kvd
