@@ -12,6 +12,7 @@
 #include "common/path_text.h"
 #include "gpslog/gpslog.h"
 #include "shell/shell.h"
+#include "transfer/transfer_job.h"
 
 namespace kvd::cli {
 namespace {
@@ -50,10 +51,9 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 }
 
 // "2 logs saved, 1 not converted (kept raw), 1 slot refused".
-std::string Summary(const std::vector<SlotResult>& results, const LogSaver& saver,
-                    std::size_t notNoted) {
+std::string Summary(const GetJobResult& got) {
     std::size_t saved = 0, keptRaw = 0, notSaved = 0, refused = 0;
-    for (const SavedLog& log : saver.Logs()) {
+    for (const SavedLog& log : got.logs) {
         if (log.Succeeded())
             ++saved;
         else if (log.result == SaveResult::KeptRaw)
@@ -61,116 +61,86 @@ std::string Summary(const std::vector<SlotResult>& results, const LogSaver& save
         else if (log.result != SaveResult::Cancelled)
             ++notSaved;
     }
-    for (const SlotResult& result : results)
+    for (const SlotResult& result : got.slotResults)
         refused += result.status == SlotStatus::Refused ? 1 : 0;
     std::string text = Count(saved, "log saved", "logs saved");
     if (keptRaw) text += ", " + std::to_string(keptRaw) + " not converted (kept raw)";
     if (notSaved) text += ", " + std::to_string(notSaved) + " not saved";
     if (refused) text += ", " + Count(refused, "slot refused", "slots refused");
-    if (notNoted)
-        text += ", " + std::to_string(notNoted) + " not noted in the record of saved logs";
+    if (!got.recordErrors.empty())
+        text += ", " + std::to_string(got.recordErrors.size()) +
+                " not noted in the record of saved logs";
     return text;
 }
 
-// What arrived of one log, in the order the handler was called.
-struct Arrival {
-    uint64_t size = 0;
-    uint64_t hash = 0;
-    bool noted = true;  // the record took it
-};
+// The job's progress on standard error, the files it wrote on standard output.
+class GetDisplay final : public JobObserver {
+  public:
+    explicit GetDisplay(bool printSaved) : progress_(stderr), printSaved_(printSaved) {}
 
-// The download's handler with a note of each log's size and hash, so that what the record
-// says of it can be checked against what came.
-struct WatchedDownload {
-    RecordedDownload* download = nullptr;
-    std::vector<Arrival> arrivals;
-
-    static int32_t Complete(void* context, const uint8_t* data, int32_t size, const char* folder,
-                            const char* fileName) {
-        auto& watched = *static_cast<WatchedDownload*>(context);
-        const std::span<const uint8_t> bytes(
-            data, data != nullptr && size > 0 ? static_cast<std::size_t>(size) : 0);
-        watched.arrivals.push_back({bytes.size(), LogContentHash(bytes)});
-        const std::size_t errors = watched.download->recordErrors.size();
-        const int32_t result =
-            RecordedDownload::Complete(watched.download, data, size, folder, fileName);
-        watched.arrivals.back().noted = watched.download->recordErrors.size() == errors;
-        return result;
+    void OnTransferProgress(int32_t percent, const char* fileName, double elapsed, double estimate,
+                            int32_t mode) override {
+        ProgressDisplay::Report(&progress_, percent, fileName, elapsed, estimate, mode);
     }
-};
-
-// Why a log may not go from the device; empty when it is safe: converted, noted in the record
-// as read from disk now, with the size the device listed and the hash of what came, and each
-// of its files reading back as the saver wrote it.
-std::string NotSafeToDelete(const SlotResult& result, const RowEntry& row, const SavedLog& log,
-                            const Arrival& arrival, const SavedLogRecord& record,
-                            const OutputFormats& formats) {
-    if (result.status != SlotStatus::Saved || !log.Succeeded()) return "not saved";
-    if (!arrival.noted) return "not noted in the record of saved logs";
-    if (log.deviceName != row.name || arrival.size != static_cast<uint64_t>(row.size))
-        return "not what the device listed";
-    return WhyNotSaved(record, {log.deviceName, arrival.size, arrival.hash}, formats,
-                       FileCheck::Content);
-}
-
-// --delete-saved: the slots whose logs this run saved and read back, and only those; each
-// kept one is said with why.
-std::vector<int> SlotsSafeToDelete(const std::vector<SlotResult>& results,
-                                   const std::vector<RowEntry>& rows, const LogSaver& saver,
-                                   const WatchedDownload& watched, const std::string& folder,
-                                   const OutputFormats& formats) {
-    std::string damage;
-    const SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(folder), damage);
-    // The handler ran once for each slot saved or not saved, in slot order.
-    const auto handled = std::count_if(results.begin(), results.end(), [](const SlotResult& r) {
-        return r.status != SlotStatus::Refused;
-    });
-    if (!damage.empty() || static_cast<std::size_t>(handled) != saver.Logs().size() ||
-        saver.Logs().size() != watched.arrivals.size()) {
-        std::fputs("kvd2730-cli: get: nothing deleted: the saved logs cannot be checked\n", stderr);
-        return {};
+    // Ends the transfer's progress line before the conversion says anything.
+    void OnLogArrived(int, int) override { progress_.Finish(true); }
+    void OnConversionProgress(int32_t percent, const char* fileName) override {
+        ProgressDisplay::ReportConversion(&progress_, percent, fileName);
     }
-    std::vector<int> safe;
-    std::size_t k = 0;
-    for (const SlotResult& result : results) {
-        if (result.status == SlotStatus::Refused) continue;
-        const RowEntry& row = rows[static_cast<std::size_t>(result.slot)];
-        const std::string why =
-            NotSafeToDelete(result, row, saver.Logs()[k], watched.arrivals[k], record, formats);
-        ++k;
-        if (why.empty())
-            safe.push_back(result.slot);
+    void OnLogSaved(const SavedLog& log) override {
+        progress_.EndConversion();
+        if (printSaved_) PrintSaved(log);
+    }
+    // The files are there, but the next --new will take this log again: the run failed.
+    void OnRecordError(const std::string& error) override {
+        std::fprintf(stderr, "kvd2730-cli get: %s\n", error.c_str());
+    }
+    void OnKeptOnDevice(int slot, const std::string& name, const std::string& why) override {
+        if (name.empty())
+            std::fprintf(stderr, "kvd2730-cli: get: slot %d stays on the device: %s\n", slot,
+                         why.c_str());
         else
-            std::fprintf(stderr, "kvd2730-cli: get: slot %d (%s) stays on the device: %s\n",
-                         result.slot, row.name.c_str(), why.c_str());
+            std::fprintf(stderr, "kvd2730-cli: get: slot %d (%s) stays on the device: %s\n", slot,
+                         name.c_str(), why.c_str());
     }
-    return safe;
+    void Finish(bool succeeded) { progress_.Finish(succeeded); }
+
+  private:
+    ProgressDisplay progress_;
+    bool printSaved_;
+};
+
+JobInputs InputsFor(const DeviceSession& session, const std::string& folder,
+                    const OutputFormats& formats, bool nameByStart, const TimeZone& zone,
+                    IconReachability* icons) {
+    JobInputs inputs;
+    inputs.port = session.Settings().port;
+    inputs.timeoutMs = session.Settings().timeoutMs;
+    inputs.cancel = &InterruptRequest();
+    inputs.folder = folder;
+    inputs.formats = formats;
+    inputs.nameByStart = nameByStart;
+    inputs.zone = zone;
+    inputs.icons = icons;
+    return inputs;
 }
 
-// Deletes what SlotsSafeToDelete allows, once the whole download went through and nothing
-// asked the run to stop; says on standard error what went.
-int DeleteSaved(DeviceSession& session, const OperationReport& download,
-                const std::vector<SlotResult>& results, const std::vector<RowEntry>& rows,
-                const LogSaver& saver, const WatchedDownload& watched, const std::string& folder,
-                const OutputFormats& formats) {
-    if (!download.Succeeded() || IsCancelled(&InterruptRequest())) {
+// What the delete after saving did, on standard error; its exit status.
+int ReportDeleted(const DeviceSession& session, const GetJobResult& got,
+                  const std::vector<RowEntry>& rows) {
+    if (!got.report.Succeeded() || IsCancelled(&InterruptRequest())) {
         std::fputs("kvd2730-cli: get: nothing deleted from the device\n", stderr);
         return kExitOk;  // the download's failure is the run's
     }
-    const std::vector<int> safe = SlotsSafeToDelete(results, rows, saver, watched, folder, formats);
-    if (safe.empty()) return kExitOk;
-    const OperationReport report = DeleteSelectedFiles(session.Settings(), safe);
-    // Slots go in ascending order and the first failure stops the rest.
-    for (const int slot : safe)
-        if (report.Succeeded() || (report.slot >= 0 && slot < report.slot))
-            std::fprintf(stderr, "deleted slot %d (%s)\n", slot,
-                         rows[static_cast<std::size_t>(slot)].name.c_str());
-    if (report.Succeeded()) return kExitOk;
-    return session.ReportFailure(report, "get");
+    if (!got.deleteReport) return kExitOk;
+    for (const int slot : got.Deleted())
+        std::fprintf(stderr, "deleted slot %d (%s)\n", slot,
+                     rows[static_cast<std::size_t>(slot)].name.c_str());
+    if (got.deleteReport->Succeeded()) return kExitOk;
+    return session.ReportFailure(*got.deleteReport, "get");
 }
 
-// One slot's log to standard output: converted in a scratch folder, noted in no record, no
-// file left behind.
+// One slot's log to standard output: converted in a scratch folder, no file left behind.
 int GetToStandardOutput(const ParsedOptions& global, int slot, const OutputFormats& formats,
                         bool nameByStart, const TimeZone& zone) {
     std::string error;
@@ -179,41 +149,23 @@ int GetToStandardOutput(const ParsedOptions& global, int slot, const OutputForma
         std::fprintf(stderr, "kvd2730-cli get: %s\n", error.c_str());
         return kExitFailure;
     }
-    const std::string folder = PathToUtf8(scratch.Path());
     InstallInterruptHandler();
     DeviceSession session;
     if (!session.Open(global)) return kExitFailure;
-    ProgressDisplay progress(stderr);
     const auto icons = ChooseIconReachability(global.Has("offline"));
-    SaveOptions saveOptions;
-    saveOptions.folder = folder;
-    saveOptions.formats = formats;
-    saveOptions.nameByStart = nameByStart;  // the track takes its name from the file
-    saveOptions.zone = zone;
-    saveOptions.keepUnconvertible = false;  // nowhere to keep it: the device still holds it
-    saveOptions.icons = icons.get();
-    saveOptions.progress = ProgressDisplay::ReportConversion;
-    saveOptions.progressContext = &progress;
-    saveOptions.cancel = &InterruptRequest();
-    LogSaver saver(saveOptions);
-    saver.onSaved = [&progress](const SavedLog&) { progress.EndConversion(); };
-    RecordedDownload download;
-    download.saver = &saver;
-    download.formats = formats;
-    download.onArrived = [&progress] { progress.Finish(true); };
-    session.Settings().progress = ProgressDisplay::Report;
-    session.Settings().progressContext = &progress;
-
-    std::vector<SlotResult> results;
+    JobInputs inputs =
+        InputsFor(session, PathToUtf8(scratch.Path()), formats, nameByStart, zone, icons.get());
+    inputs.keepUnconvertible = false;  // nowhere to keep it: the device still holds it
+    GetDisplay display(false);
+    TransferJob job(inputs, display);
     const int slots[] = {slot};
-    const OperationReport report = GetEachFile(session.Settings(), slots, folder,
-                                               &RecordedDownload::Complete, &download, results);
-    progress.Finish(report.Succeeded());
-    if (!report.Succeeded()) return session.ReportFailure(report, "get");
-    for (const SlotResult& result : results)
+    const GetJobResult got = job.Get(slots, {}, DeleteAfterSaving::No);
+    display.Finish(got.report.Succeeded());
+    if (!got.report.Succeeded()) return session.ReportFailure(got.report, "get");
+    for (const SlotResult& result : got.slotResults)
         if (result.status == SlotStatus::Refused)
             std::fprintf(stderr, "kvd2730-cli: get: %s\n", session.Describe(result.report).c_str());
-    const SavedLog* log = saver.Logs().empty() ? nullptr : &saver.Logs().back();
+    const SavedLog* log = got.logs.empty() ? nullptr : &got.logs.back();
     if (log == nullptr || !log->Succeeded() || log->written.empty()) {
         if (log != nullptr && log->result != SaveResult::Cancelled)
             std::fprintf(stderr, "kvd2730-cli: get: %s\n",
@@ -283,19 +235,17 @@ int RunGet(const ParsedOptions& global, const ParsedOptions& options) {
         std::fprintf(stderr, "kvd2730-cli get: %s\n", problem->c_str());
         return kExitFailure;
     }
-
     InstallInterruptHandler();
     DeviceSession session;
     if (!session.Open(global)) return kExitFailure;
-    std::optional<SavedLogRecord> record;
-    if (options.Has("new")) {
-        std::string damage;
-        record = SavedLogRecord::Load(PathFromUtf8(folder), damage);
-        if (!damage.empty()) std::fprintf(stderr, "kvd2730-cli get: %s\n", damage.c_str());
-    }
+    const auto icons = ChooseIconReachability(global.Has("offline"));
+    JobInputs inputs = InputsFor(session, folder, *formats, *nameByStart, *zone, icons.get());
+    inputs.keepRaw = options.Has("keep-raw");
+    GetDisplay display(true);
+    TransferJob job(inputs, display);
     std::vector<RowEntry> rows;
-    if (options.Has("all") || record) {
-        const OperationReport listed = FetchLogList(session.Settings(), rows);
+    if (options.Has("all") || options.Has("new")) {
+        const OperationReport listed = job.FetchRows(rows);
         if (!listed.Succeeded()) return session.ReportFailure(listed, "get");
         if (options.Has("all")) {
             for (std::size_t k = 0; k < rows.size(); ++k)
@@ -305,12 +255,10 @@ int RunGet(const ParsedOptions& global, const ParsedOptions& options) {
                 return kExitOk;
             }
         }
-        if (record) {
-            // Empty slots stay in: asking for one is still an error, as without --new.
-            std::erase_if(slots, [&](int slot) {
-                const RowEntry& row = rows[static_cast<std::size_t>(slot)];
-                return !row.invalid && !IsNewLog(*record, row, *formats);
-            });
+        if (options.Has("new")) {
+            std::string damage;
+            slots = job.NewAmong(rows, slots, damage);
+            if (!damage.empty()) std::fprintf(stderr, "kvd2730-cli get: %s\n", damage.c_str());
             if (slots.empty()) {
                 std::fputs("no new logs for this folder\n", stderr);
                 return kExitOk;
@@ -318,70 +266,32 @@ int RunGet(const ParsedOptions& global, const ParsedOptions& options) {
         }
     }
     // Made only now that the device has answered.
-    if (const auto problem = MakeSaveFolder(folder, kLangIdEnglishUs)) {
+    if (const auto problem = job.MakeFolder()) {
         std::fprintf(stderr, "kvd2730-cli get: %s\n", problem->c_str());
         return kExitFailure;
     }
 
-    ProgressDisplay progress(stderr);
-    const auto icons = ChooseIconReachability(global.Has("offline"));
-    SaveOptions saveOptions;
-    saveOptions.folder = folder;
-    saveOptions.formats = *formats;
-    saveOptions.nameByStart = *nameByStart;
-    saveOptions.zone = *zone;
-    saveOptions.keepRaw = options.Has("keep-raw");
-    saveOptions.icons = icons.get();
-    saveOptions.progress = ProgressDisplay::ReportConversion;
-    saveOptions.progressContext = &progress;
-    saveOptions.cancel = &InterruptRequest();
-    saveOptions.record = record ? &*record : nullptr;
-    LogSaver saver(saveOptions);
-    saver.onSaved = [&progress](const SavedLog& log) {
-        progress.EndConversion();
-        PrintSaved(log);
-    };
-    RecordedDownload download;
-    download.saver = &saver;
-    download.record =
-        record ? &*record : nullptr;  // with --new: noted once a log's files are written
-    download.formats = *formats;
-    // Ends the transfer's progress line before the conversion says anything.
-    download.onArrived = [&progress] { progress.Finish(true); };
-    // The files are there, but the next --new will take this log again: the run failed.
-    download.onRecordError = [](const std::string& notNoted) {
-        std::fprintf(stderr, "kvd2730-cli get: %s\n", notNoted.c_str());
-    };
-    session.Settings().progress = ProgressDisplay::Report;
-    session.Settings().progressContext = &progress;
-
-    WatchedDownload watched{&download, {}};
-    std::vector<SlotResult> results;
-    const OperationReport report = GetEachFile(session.Settings(), slots, folder,
-                                               &WatchedDownload::Complete, &watched, results);
-    progress.Finish(report.Succeeded());
-    for (const SlotResult& result : results) {
+    const GetJobResult got = job.Get(
+        slots, rows, options.Has("delete-saved") ? DeleteAfterSaving::Yes : DeleteAfterSaving::No);
+    display.Finish(got.report.Succeeded());
+    for (const SlotResult& result : got.slotResults) {
         if (result.status == SlotStatus::Refused)
             std::fprintf(stderr, "kvd2730-cli: get: %s\n", session.Describe(result.report).c_str());
     }
     int exitCode = kExitOk;
-    if (!report.Succeeded()) {
-        session.ReportFailure(report, "get");
+    if (!got.report.Succeeded()) {
+        session.ReportFailure(got.report, "get");
         exitCode = kExitFailure;
-    } else {
-        for (const SlotResult& result : results)
-            if (result.status != SlotStatus::Saved) exitCode = kExitItemFailed;
-        if (!download.recordErrors.empty()) exitCode = kExitItemFailed;
+    } else if (!got.AllSaved()) {
+        exitCode = kExitItemFailed;
     }
     if (options.Has("delete-saved")) {
-        const int deleted =
-            DeleteSaved(session, report, results, rows, saver, watched, folder, *formats);
+        const int deleted = ReportDeleted(session, got, rows);
         if (deleted != kExitOk && exitCode == kExitOk) exitCode = deleted;
     }
     // Not an error line of its own: the errors above have each said what failed.
     if (slots.size() > 1 || exitCode != kExitOk)
-        std::fprintf(stderr, "summary: %s\n",
-                     Summary(results, saver, download.recordErrors.size()).c_str());
+        std::fprintf(stderr, "summary: %s\n", Summary(got).c_str());
     return exitCode;
 }
 

@@ -10,4 +10,5 @@
 #include "transfer/saved_in_folder.h"      // IWYU pragma: export
 #include "transfer/saved_logs.h"           // IWYU pragma: export
 #include "transfer/settings_file.h"        // IWYU pragma: export
+#include "transfer/transfer_job.h"         // IWYU pragma: export
 #include "transfer/transfer_operations.h"  // IWYU pragma: export

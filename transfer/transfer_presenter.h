@@ -25,6 +25,7 @@
 #include "transfer/connection_check.h"
 #include "transfer/list_rows.h"
 #include "transfer/log_saver.h"
+#include "transfer/transfer_job.h"
 #include "transfer/transfer_operations.h"
 #include "transfer/transfer_view.h"
 
@@ -81,6 +82,8 @@ class TransferPresenter {
     void RunWithProgress(ProgressStyle style, const std::function<void()>& operation);
     TransferSettings OperationSettings(ProgressRun* run) const;
 
+    class GetProgress;
+    JobInputs JobFor(const std::string& folder) const;
     void RunGet();
     void RunUpdate(TransferControl edit, std::string& path, const char* commandLine);
     void RunDelete();

@@ -8,9 +8,7 @@
 #include "gpslog/gpslog.h"
 #include "shell/desktop_texts.h"
 #include "transfer/outcome_text.h"
-#include "transfer/recorded_download.h"
-#include "transfer/save_folder.h"
-#include "transfer/saved_in_folder.h"
+#include "transfer/transfer_job.h"
 #include "transfer/transfer_presenter.h"
 
 namespace kvd {
@@ -87,6 +85,33 @@ void TransferPresenter::OnGet() {
     EndOperation();
 }
 
+// The progress dialog follows the job: the link's progress of each log and which log of how
+// many it is on.
+class TransferPresenter::GetProgress : public JobObserver {
+  public:
+    GetProgress(ProgressRun& run, int count) : run_(run) { run_.SetItem(1, count); }
+    void OnTransferProgress(int32_t percent, const char* fileName, double elapsedSeconds,
+                            double estimatedTotalSeconds, int32_t mode) override {
+        ProgressRun::Report(&run_, percent, fileName, elapsedSeconds, estimatedTotalSeconds, mode);
+    }
+    void OnLogArrived(int index, int count) override {
+        run_.SetItem(std::min(index + 1, count), count);
+    }
+
+  private:
+    ProgressRun& run_;
+};
+
+JobInputs TransferPresenter::JobFor(const std::string& folder) const {
+    JobInputs inputs;
+    inputs.port = DevicePortName();
+    inputs.folder = folder;
+    inputs.formats = formats_;
+    inputs.language = g_userLangId;
+    inputs.cancel = &operationCancel_;
+    return inputs;
+}
+
 void TransferPresenter::RunGet() {
     const std::vector<int> selected = TickedRows();
     path_ = view_.Text(TransferControl::PathEdit);
@@ -94,68 +119,50 @@ void TransferPresenter::RunGet() {
         view_.ShowMessage(Text(MsgSelectFolder), {});
         return;
     }
+    // Each log becomes a file per chosen format; one that cannot be converted is kept as the
+    // device sent it, and the get goes on with the next. The folder's record learns of each
+    // log saved, so that the window and `get --new` agree on what is new.
+    const auto icons = ChooseIconReachability(false);
+    JobInputs inputs = JobFor(path_);
+    inputs.icons = icons.get();
+    NoJobObserver quiet;
     // Checked before the first download, so that a get does not fetch logs only to fail at
     // saving them; made only now that the device has answered with its list.
-    std::optional<std::string> problem = SaveFolderProblem(path_, g_userLangId);
-    if (!problem) problem = MakeSaveFolder(path_, g_userLangId);
+    std::optional<std::string> problem = TransferJob(inputs, quiet).FolderProblem();
+    if (!problem) problem = TransferJob(inputs, quiet).MakeFolder();
     if (problem) {
         view_.ShowMessage(Text(MsgGetDataError), *problem);
         return;
     }
-    // Each log becomes NAME.kml; one that cannot be converted is kept as the device sent it,
-    // and the get goes on with the next. The folder's record learns of each log saved, so
-    // that the window and `get --new` agree on what is new.
-    std::string damage;
-    SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(path_), damage);
-    const auto icons = ChooseIconReachability(false);
-    SaveOptions options;
-    options.folder = path_;
-    options.icons = icons.get();
-    options.cancel = &operationCancel_;
-    options.record = &record;
-    options.formats = formats_;
-    LogSaver saver(options);
-    RecordedDownload download;
-    download.saver = &saver;
-    download.record = &record;
-    download.formats = options.formats;
-    std::vector<SlotResult> results;
-    OperationReport report;
+    GetJobResult got;
     {
         ProgressRun run(ProgressStyle::Percent(), operationCancel_);
-        const TransferSettings settings = OperationSettings(&run);
-        // The dialog says which log of how many it is on.
-        const int count = static_cast<int>(selected.size());
-        int arrived = 0;
-        run.SetItem(1, count);
-        download.onArrived = [&] { run.SetItem(std::min(++arrived + 1, count), count); };
-        view_.RunProgress(run, [&] {
-            report = GetEachFile(settings, selected, path_, &RecordedDownload::Complete, &download,
-                                 results);
-        });
+        GetProgress progress(run, static_cast<int>(selected.size()));
+        TransferJob job(inputs, progress);
+        view_.RunProgress(run, [&] { got = job.Get(selected, rows_, DeleteAfterSaving::No); });
         run.Join();
     }
 
     std::vector<std::string> lines;
-    bool allSaved = report.Succeeded();
-    if (!damage.empty()) lines.push_back(damage);
-    for (const SlotResult& result : results) {
+    bool allSaved = got.report.Succeeded();
+    if (!got.recordDamage.empty()) lines.push_back(got.recordDamage);
+    for (const SlotResult& result : got.slotResults) {
         if (result.status == SlotStatus::Refused) {
-            lines.push_back(DescribeFailure(result.report, DevicePortName(), g_userLangId));
+            lines.push_back(DescribeFailure(result.report, inputs.port, inputs.language));
             allSaved = false;
         }
     }
-    for (const SavedLog& log : saver.Logs()) {
+    for (const SavedLog& log : got.logs) {
         if (!log.Succeeded() && log.result != SaveResult::Cancelled) allSaved = false;
-        lines.push_back(DescribeSavedLog(log, g_userLangId));
-        lines.push_back(DescribeLogWarning(log, g_userLangId));
+        lines.push_back(DescribeSavedLog(log, inputs.language));
+        lines.push_back(DescribeLogWarning(log, inputs.language));
     }
-    for (const std::string& error : download.recordErrors) lines.push_back(error);
-    if (!report.Succeeded())
-        lines.push_back(DescribeFailure(report, DevicePortName(), g_userLangId));
+    for (const std::string& error : got.recordErrors) lines.push_back(error);
+    if (!got.report.Succeeded())
+        lines.push_back(DescribeFailure(got.report, inputs.port, inputs.language));
     // Then every file written, by name: they are all in the folder the user can open.
     std::vector<std::string> written;
-    for (const SavedLog& log : saver.Logs())
+    for (const SavedLog& log : got.logs)
         for (const auto& file : log.written)
             written.push_back("    " + PathToUtf8(file.filename()));
     if (!written.empty()) {
@@ -209,34 +216,24 @@ void TransferPresenter::OnDelete() {
 
 void TransferPresenter::RunDelete() {
     const std::vector<int> selected = TickedRows();
+    NoJobObserver quiet;
+    const TransferJob job(JobFor(view_.Text(TransferControl::PathEdit)), quiet);
     // A log never saved is gone for good once deleted: ask first, for those only.
-    std::string damage;
-    const std::string folder = view_.Text(TransferControl::PathEdit);
-    const SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(folder), damage);
-    std::vector<std::string> unsaved;
-    for (int slot : selected) {
-        const RowEntry& row = rows_[static_cast<std::size_t>(slot)];
-        // Its files are read back: a log is only as safe as what is on disk now.
-        if (row.size < 0 || !IsSavedInFolder(record, {row.name, static_cast<uint64_t>(row.size)},
-                                             formats_, FileCheck::Content))
-            unsaved.push_back(row.name);
-    }
+    const std::vector<std::string> unsaved = job.UnsavedAmong(rows_, selected);
     if (!unsaved.empty() &&
-        !view_.Ask(UnsavedDeleteQuestion(unsaved, folder, g_userLangId),
+        !view_.Ask(UnsavedDeleteQuestion(unsaved, job.Inputs().folder, job.Inputs().language),
                    std::string(Say(kTextDelete)), std::string(Say(kTextCancel))))
         return;
 
     // The dialog says a delete cannot be interrupted, and it cannot: neither the user nor
     // the program's end stops it half-way.
     OperationReport report;
-    RunWithProgress(ProgressStyle::Endless(Text(MsgWaitNoAbortDelete), false), [&] {
-        TransferSettings settings = OperationSettings(nullptr);
-        settings.cancel = nullptr;
-        report = DeleteSelectedFiles(settings, selected);
-    });
+    RunWithProgress(ProgressStyle::Endless(Text(MsgWaitNoAbortDelete), false),
+                    [&] { report = job.Delete(selected); });
     ShowResult(report.Succeeded(), MsgDeleteOk, MsgDeleteError,
-               report.Succeeded() ? std::string()
-                                  : DescribeFailure(report, DevicePortName(), g_userLangId));
+               report.Succeeded()
+                   ? std::string()
+                   : DescribeFailure(report, job.Inputs().port, job.Inputs().language));
     // The list never shows a log that is gone; it is asked for again as a fresh operation.
     if (MayHaveDeleted(report, selected) && !(check_ != nullptr && check_->ExitRequested()))
         RefreshList();

@@ -182,8 +182,7 @@ TEST(CliNewLogs, AFormatTheFolderLacksIsNew) {
     const test::CommandResult again = RunCommand(OnPort(sim) + " get 0 --new -f gpx" + out);
     EXPECT_NE(again.output.find("no new logs for this folder"), std::string::npos) << again.output;
     EXPECT_EQ(FilesIn(dir.path()),
-              (std::vector<std::string>{kSavedLogsFileName, kSavedLogsLockName, names[0] + ".gpx",
-                                        names[0] + ".kml"}));
+              (std::vector<std::string>{names[0] + ".gpx", names[0] + ".kml"}));
 }
 
 TEST(CliNewLogs, AFormatAddedInAnotherZoneJoinsTheLogsOwnFiles) {
@@ -200,8 +199,7 @@ TEST(CliNewLogs, AFormatAddedInAnotherZoneJoinsTheLogsOwnFiles) {
     EXPECT_EQ(both.exitCode, 0) << both.output;
     EXPECT_EQ(both.output, kml.string() + "\n" + (dir.path() / (name + ".gpx")).string() + "\n");
     EXPECT_NE(test::ReadBytes(kml), before);
-    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{kSavedLogsFileName, kSavedLogsLockName,
-                                                             name + ".gpx", name + ".kml"}));
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{name + ".gpx", name + ".kml"}));
 }
 
 // The same with the zone given on the command line; the record does not note zones, so a run
@@ -226,8 +224,7 @@ TEST(CliNewLogs, ZoneOptionKeepsTheRecordsIdeaOfTheLogsFiles) {
     EXPECT_EQ(third.exitCode, 0) << third.output;
     EXPECT_EQ(third.output, "");
     EXPECT_EQ(test::ReadBytes(kml), inTokyo);
-    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{kSavedLogsFileName, kSavedLogsLockName,
-                                                             name + ".gpx", name + ".kml"}));
+    EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{name + ".gpx", name + ".kml"}));
 }
 
 TEST(CliNewLogs, ARecordThatCannotBeUpdatedFailsTheRun) {
@@ -416,7 +413,7 @@ TEST(CliDeleteSaved, ACancelDeletesNothing) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_EQ(FilesIn(out).size(), 3u);  // slot 0's file, the record and its lock
+    EXPECT_EQ(FilesIn(out).size(), 1u);  // slot 0's file
     EXPECT_EQ(DeletedSlots(journal), std::vector<int>{});
     EXPECT_EQ(test::LogNames(sim.Port()).value().size(), 2u);
 }

@@ -29,11 +29,14 @@ inline pid_t Spawn(const std::vector<std::string>& args) {
     return pid;
 }
 
-// The names in a folder, sorted.
+// The names in a folder, sorted, leaving out the record of saved logs and its lock that every
+// get keeps there (anything else hidden, such as a temporary file left behind, stays in).
 inline std::vector<std::string> FilesIn(const std::filesystem::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name != ".kvd2730-saved" && name != ".kvd2730-saved.lock") names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -1,0 +1,223 @@
+#include "transfer/transfer_job.h"
+
+#include <algorithm>
+
+#include "common/path_text.h"
+#include "transfer/recorded_download.h"
+#include "transfer/save_folder.h"
+#include "transfer/saved_in_folder.h"
+
+namespace kvd {
+
+// What one Get does with each log that arrives: counted, saved, noted in the record, and
+// remembered by its size and hash so that a later delete knows what came.
+struct TransferJob::Download {
+    struct Arrival {
+        uint64_t size = 0;
+        uint64_t hash = 0;
+        bool noted = true;  // the record took it
+    };
+
+    Download(const TransferJob& owner, SaveOptions options, SavedLogRecord& record, int logs)
+        : job(owner), saver(std::move(options)), count(logs) {
+        recorded.saver = &saver;
+        recorded.record = &record;
+        recorded.formats = job.inputs_.formats;
+        recorded.onArrived = [this] { job.observer_.OnLogArrived(++arrived, count); };
+        recorded.onRecordError = [this](const std::string& error) {
+            job.observer_.OnRecordError(error);
+        };
+        saver.onSaved = [this](const SavedLog& log) { job.observer_.OnLogSaved(log); };
+    }
+
+    // A CompletionCallback; context is the Download.
+    static int32_t Complete(void* context, const uint8_t* data, int32_t size, const char* folder,
+                            const char* fileName) {
+        auto& download = *static_cast<Download*>(context);
+        const std::span<const uint8_t> bytes(
+            data, data != nullptr && size > 0 ? static_cast<std::size_t>(size) : 0);
+        download.arrivals.push_back({bytes.size(), LogContentHash(bytes)});
+        const std::size_t errors = download.recorded.recordErrors.size();
+        const int32_t result =
+            RecordedDownload::Complete(&download.recorded, data, size, folder, fileName);
+        download.arrivals.back().noted = download.recorded.recordErrors.size() == errors;
+        return result;
+    }
+
+    static void Progress(void* context, int32_t percent, const char* fileName, double elapsed,
+                         double estimate, int32_t mode) {
+        static_cast<Download*>(context)->job.observer_.OnTransferProgress(percent, fileName,
+                                                                          elapsed, estimate, mode);
+    }
+
+    static void Conversion(void* context, int32_t percent, const char* fileName) {
+        static_cast<const TransferJob*>(context)->observer_.OnConversionProgress(percent, fileName);
+    }
+
+    const TransferJob& job;
+    LogSaver saver;
+    RecordedDownload recorded;
+    std::vector<Arrival> arrivals;
+    int count = 0;
+    int arrived = 0;
+};
+
+bool GetJobResult::AllSaved() const {
+    if (!report.Succeeded() || !recordErrors.empty()) return false;
+    const bool slotsSaved =
+        std::all_of(slotResults.begin(), slotResults.end(),
+                    [](const SlotResult& slot) { return slot.status == SlotStatus::Saved; });
+    return slotsSaved && std::all_of(logs.begin(), logs.end(),
+                                     [](const SavedLog& log) { return log.Succeeded(); });
+}
+
+std::vector<int> GetJobResult::Deleted() const {
+    std::vector<int> gone;
+    if (!deleteReport) return gone;
+    // Slots go in ascending order and the first failure stops the rest.
+    for (const int slot : deleteTried)
+        if (deleteReport->Succeeded() || (deleteReport->slot >= 0 && slot < deleteReport->slot))
+            gone.push_back(slot);
+    return gone;
+}
+
+TransferJob::TransferJob(JobInputs inputs, JobObserver& observer)
+    : inputs_(std::move(inputs)), observer_(observer) {}
+
+TransferJob::~TransferJob() = default;
+
+TransferSettings TransferJob::Settings() const {
+    TransferSettings settings;
+    settings.port = inputs_.port;
+    settings.timeoutMs = inputs_.timeoutMs;
+    settings.cancel = inputs_.cancel;
+    return settings;
+}
+
+std::optional<std::string> TransferJob::FolderProblem() const {
+    return SaveFolderProblem(inputs_.folder, inputs_.language);
+}
+
+std::optional<std::string> TransferJob::MakeFolder() const {
+    return MakeSaveFolder(inputs_.folder, inputs_.language);
+}
+
+OperationReport TransferJob::FetchRows(std::vector<RowEntry>& rows) const {
+    return FetchLogList(Settings(), rows);
+}
+
+std::vector<int> TransferJob::NewAmong(const std::vector<RowEntry>& rows,
+                                       std::span<const int> slots, std::string& damage) const {
+    const SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(inputs_.folder), damage);
+    std::vector<int> fresh;
+    for (const int slot : slots) {
+        const bool listed = slot >= 0 && static_cast<std::size_t>(slot) < rows.size();
+        if (!listed || rows[static_cast<std::size_t>(slot)].invalid ||
+            IsNewLog(record, rows[static_cast<std::size_t>(slot)], inputs_.formats))
+            fresh.push_back(slot);
+    }
+    return fresh;
+}
+
+GetJobResult TransferJob::Get(std::span<const int> slots, const std::vector<RowEntry>& rows,
+                              DeleteAfterSaving deleteAfter) {
+    GetJobResult result;
+    SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(inputs_.folder), result.recordDamage);
+    SaveOptions options;
+    options.folder = inputs_.folder;
+    options.icons = inputs_.icons;
+    options.keepRaw = inputs_.keepRaw;
+    options.keepUnconvertible = inputs_.keepUnconvertible;
+    options.formats = inputs_.formats;
+    options.zone = inputs_.zone;
+    options.cancel = inputs_.cancel;
+    options.record = &record;
+    options.nameByStart = inputs_.nameByStart;
+    options.progress = &Download::Conversion;
+    options.progressContext = const_cast<TransferJob*>(this);
+    Download download(*this, std::move(options), record, static_cast<int>(slots.size()));
+
+    TransferSettings settings = Settings();
+    settings.progress = &Download::Progress;
+    settings.progressContext = &download;
+    // The folder stays with the saver: the device link only hands the log over.
+    result.report = GetEachFile(settings, slots, std::string(), &Download::Complete, &download,
+                                result.slotResults);
+    result.logs = download.saver.Logs();
+    result.recordErrors = download.recorded.recordErrors;
+
+    if (deleteAfter == DeleteAfterSaving::Yes && result.report.Succeeded() &&
+        !IsCancelled(inputs_.cancel)) {
+        result.deleteTried = SafeToDelete(result, rows, download);
+        if (!result.deleteTried.empty()) result.deleteReport = Delete(result.deleteTried);
+    }
+    return result;
+}
+
+std::vector<int> TransferJob::SafeToDelete(const GetJobResult& result,
+                                           const std::vector<RowEntry>& rows,
+                                           const Download& download) const {
+    std::string damage;
+    const SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(inputs_.folder), damage);
+    // The handler ran once for each slot saved or not saved, in slot order.
+    const auto handled =
+        std::count_if(result.slotResults.begin(), result.slotResults.end(),
+                      [](const SlotResult& slot) { return slot.status != SlotStatus::Refused; });
+    if (!damage.empty() || static_cast<std::size_t>(handled) != result.logs.size() ||
+        result.logs.size() != download.arrivals.size()) {
+        for (const SlotResult& slot : result.slotResults)
+            observer_.OnKeptOnDevice(slot.slot, {}, "the saved logs cannot be checked");
+        return {};
+    }
+    std::vector<int> safe;
+    std::size_t k = 0;
+    for (const SlotResult& slot : result.slotResults) {
+        if (slot.status == SlotStatus::Refused) continue;
+        const SavedLog& log = result.logs[k];
+        const Download::Arrival& arrival = download.arrivals[k];
+        ++k;
+        const bool listed = slot.slot >= 0 && static_cast<std::size_t>(slot.slot) < rows.size();
+        std::string why;
+        if (slot.status != SlotStatus::Saved || !log.Succeeded())
+            why = "not saved";
+        else if (!arrival.noted)
+            why = "not noted in the record of saved logs";
+        else if (!listed || log.deviceName != rows[static_cast<std::size_t>(slot.slot)].name ||
+                 static_cast<int64_t>(arrival.size) !=
+                     rows[static_cast<std::size_t>(slot.slot)].size)
+            why = "not what the device listed";
+        else
+            why = WhyNotSaved(record, {log.deviceName, arrival.size, arrival.hash}, inputs_.formats,
+                              FileCheck::Content);
+        if (why.empty())
+            safe.push_back(slot.slot);
+        else
+            observer_.OnKeptOnDevice(slot.slot, log.deviceName, why);
+    }
+    return safe;
+}
+
+std::vector<std::string> TransferJob::UnsavedAmong(const std::vector<RowEntry>& rows,
+                                                   std::span<const int> slots) const {
+    std::string damage;
+    const SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(inputs_.folder), damage);
+    std::vector<std::string> unsaved;
+    for (const int slot : slots) {
+        if (slot < 0 || static_cast<std::size_t>(slot) >= rows.size()) continue;
+        const RowEntry& row = rows[static_cast<std::size_t>(slot)];
+        if (row.invalid) continue;
+        // Its files are read back: a log is only as safe as what is on disk now.
+        if (row.size < 0 || !IsSavedInFolder(record, {row.name, static_cast<uint64_t>(row.size)},
+                                             inputs_.formats, FileCheck::Content))
+            unsaved.push_back(row.name);
+    }
+    return unsaved;
+}
+
+OperationReport TransferJob::Delete(std::span<const int> slots) const {
+    TransferSettings settings = Settings();
+    settings.cancel = nullptr;
+    return DeleteSelectedFiles(settings, slots);
+}
+
+}  // namespace kvd
