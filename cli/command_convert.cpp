@@ -16,7 +16,7 @@
 #include "common/system_text.h"
 #include "devicelink/devicelink.h"
 #include "gpslog/gpslog.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 
 namespace kvd::cli {
 namespace {

@@ -11,7 +11,7 @@
 #include "cli/zone_option.h"
 #include "common/path_text.h"
 #include "gpslog/gpslog.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 #include "transfer/transfer_job.h"
 
 namespace kvd::cli {

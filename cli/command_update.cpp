@@ -5,7 +5,7 @@
 #include "cli/device_session.h"
 #include "cli/progress_display.h"
 #include "common/path_text.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 
 namespace kvd::cli {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "cli/commands.h"
 #include "cli/permission_hint.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 
 namespace kvd::cli {
 namespace {

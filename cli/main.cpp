@@ -7,7 +7,7 @@
 #include "cli/device_session.h"
 #include "cli/program_arguments.h"
 #include "common/system_text.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 
 #ifndef KVD_VERSION
 #define KVD_VERSION "unknown"

@@ -106,7 +106,8 @@ CallOutcome RunDeviceCommand(const std::string& portName, const std::string& com
         outcome.reply = context.replyText;
         // A download whose reply ended without a batch has no file for the handler: that is
         // the device declining, not a success with nothing in it.
-        if (call.completion && row && row->handler == ReplyHandler::ReceiveToMemory && result != 3)
+        if (call.completion && row && row->handler == ReplyHandler::ReceiveToMemory &&
+            result != kBatchTransferred)
             result = 0;
         if (result == 0) {
             outcome.failure = ReplyFailure(context);
@@ -125,7 +126,7 @@ CallOutcome RunDeviceCommand(const std::string& portName, const std::string& com
     CloseSerialPort(context);
 
     if (result != 0) {
-        outcome.status = result == 3 ? CallStatus::Transferred : CallStatus::Done;
+        outcome.status = result == kBatchTransferred ? CallStatus::Transferred : CallStatus::Done;
     } else if (IsCancelled(call.cancel)) {
         // Whatever step gave up, it gave up because it was asked to.
         outcome.status = CallStatus::Cancelled;

@@ -18,6 +18,9 @@ inline constexpr std::size_t kLineBufferSize = 1034;  // a line or a 1029-byte b
 inline constexpr std::size_t kMaxLineLength = kLineBufferSize - 1;
 inline constexpr std::size_t kMaxWordLength = 259;
 inline constexpr uint32_t kLineBaudRate = 115200;
+// What the steps of a batch return once the batch is over: a header step at the closing
+// block 0, a whole transfer when its batch moved. 0 is a failure, 1 and 2 mean "go on".
+inline constexpr int32_t kBatchTransferred = 3;
 
 enum TransferState : int32_t {
     STATE_NONE = 0,

@@ -56,11 +56,12 @@ bool StoreReceivedFile(LinkContext& context) {
     return true;
 }
 
-// One batch, from block 0 of the first file to the closing block 0. 0 failure, 3 done.
+// One batch, from block 0 of the first file to the closing block 0. 0 failure, kBatchTransferred
+// done.
 int32_t RunBatch(LinkContext& context, TransferMode mode) {
     if (mode == SendFile && !send::PrepareSendFile(context)) return 0;
     int filesDone = 0;
-    for (int32_t r = ExchangeHeaderBlock(context, mode); r != 3;
+    for (int32_t r = ExchangeHeaderBlock(context, mode); r != kBatchTransferred;
          r = ExchangeHeaderBlock(context, mode)) {
         if (r == 0) {
             WriteDiagnostic("kvd2730_io error.");
@@ -86,7 +87,7 @@ int32_t RunBatch(LinkContext& context, TransferMode mode) {
         NoteCause(context, FailureCause::BadData);
         return 0;
     }
-    return 3;
+    return kBatchTransferred;
 }
 
 // Tells the device to give the batch up, so that it listens for commands again at once
@@ -126,7 +127,7 @@ int32_t TransferFiles(LinkContext& context, TransferMode mode) {
             CancelBatch(context);
             return 0;
         }
-        result = 3;
+        result = kBatchTransferred;
         lineAfterBatch = true;
     }
 }

@@ -8,7 +8,7 @@
 namespace kvd {
 
 // Reads the status line that announces a batch and runs it in the given direction.
-// 0 failure, 1 the reply ended without a transfer, 3 the batch completed.
+// 0 failure, 1 the reply ended without a transfer, kBatchTransferred the batch completed.
 int32_t TransferFiles(LinkContext& context, TransferMode mode);
 
 // Uploads folder/header.fileName under deviceName.

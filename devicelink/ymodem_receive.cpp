@@ -26,7 +26,7 @@ int32_t ExchangeHeaderBlock(LinkContext& context) {
         NoteCause(context, FailureCause::BadData);
         return 0;
     }
-    if (result == 3) {
+    if (result == kBatchTransferred) {
         WriteDiagnostic("received all.\n");
     } else {
         WriteDiagnosticFormat("%s\n", context.header.fileName.c_str());
@@ -55,7 +55,7 @@ int32_t ParseHeaderBlock(LinkContext& context) {
 
     const HeaderFields fields = ReadHeaderFields(block);
     // An empty name ends the batch; the last file's name and size stay for the caller.
-    if (fields.name.empty()) return 3;
+    if (fields.name.empty()) return kBatchTransferred;
 
     // The name will become part of a path: nothing the device sends may lead out of the folder.
     // Device texts are in the ANSI code page; ours are UTF-8, whose multi-byte characters

@@ -7,10 +7,12 @@
 
 namespace kvd::receive {
 
-// Asks for block 0 with "C" and acknowledges it. 0 failure, 1 a file follows, 3 end of batch.
+// Asks for block 0 with "C" and acknowledges it. 0 failure, 1 a file follows,
+// kBatchTransferred at the closing block 0.
 int32_t ExchangeHeaderBlock(LinkContext& context);
 
-// Checks block 0 in recvBuf and takes its name and size. 0 invalid, 1 a file, 3 end of batch.
+// Checks block 0 in recvBuf and takes its name and size. 0 invalid, 1 a file,
+// kBatchTransferred for the closing block 0.
 int32_t ParseHeaderBlock(LinkContext& context);
 
 // Receives the next data block or the first EOT. 0 failure, 1 block taken, 2 end of file.

@@ -108,7 +108,7 @@ int32_t ExchangeHeaderBlock(LinkContext& context) {
         } else if (byte == kAck) {
             // Only after the closing block 0; anything before its ACK is skipped.
             WriteDiagnosticFormat("STATE_ACK:ACK(%x)\n", byte);
-            return 3;
+            return kBatchTransferred;
         }
     }
 }

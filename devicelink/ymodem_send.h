@@ -16,7 +16,7 @@ bool PrepareSendFile(LinkContext& context);
 int32_t LoadSendFile(LinkContext& context, const std::string& path);
 
 // Waits for "C" and sends block 0, or the closing block 0 once header.endOfBatch is set.
-// 0 failure, 1 block 0 sent, 3 batch closed.
+// 0 failure, 1 block 0 sent, kBatchTransferred once the batch is closed.
 int32_t ExchangeHeaderBlock(LinkContext& context);
 
 // Block 0 into sendBuf: the name, NUL, "SIZE MTIME 100644 ", or all zero for the closing one.

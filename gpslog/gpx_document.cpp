@@ -2,9 +2,9 @@
 
 #include "common/text_sink.h"
 #include "gpslog/local_time.h"
+#include "gpslog/message_catalogue.h"
 #include "gpslog/print_format.h"
 #include "gpslog/xml_text.h"
-#include "shell/shell.h"
 
 namespace kvd {
 namespace {

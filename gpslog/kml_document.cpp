@@ -4,8 +4,8 @@
 
 #include "common/path_text.h"
 #include "gpslog/local_time.h"
+#include "gpslog/message_catalogue.h"
 #include "gpslog/print_format.h"
-#include "shell/shell.h"
 
 namespace kvd {
 namespace {

@@ -1,8 +1,8 @@
 #include "gpslog/kml_document.h"
 #include "gpslog/local_time.h"
+#include "gpslog/message_catalogue.h"
 #include "gpslog/print_format.h"
 #include "gpslog/xml_text.h"
-#include "shell/shell.h"
 
 namespace kvd {
 namespace {

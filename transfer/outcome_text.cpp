@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/path_text.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 #include "transfer/phrase.h"
 
 namespace kvd {

@@ -7,7 +7,7 @@
 #include "common/file_names.h"
 #include "common/path_text.h"
 #include "common/system_text.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 #include "transfer/phrase.h"
 
 namespace kvd {

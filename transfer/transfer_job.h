@@ -21,7 +21,7 @@
 
 #include "common/cancel_request.h"
 #include "gpslog/gpslog.h"
-#include "shell/message_catalogue.h"
+#include "gpslog/message_catalogue.h"
 #include "transfer/list_rows.h"
 #include "transfer/log_saver.h"
 #include "transfer/saved_logs.h"

@@ -1,6 +1,6 @@
 #include "win32/check_list.h"
 
-#include "shell/window_layout.h"
+#include "presenters/window_layout.h"
 #include "win32/screen_scale.h"
 
 namespace kvd::win32 {

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "shell/button_look.h"
+#include "presenters/button_look.h"
 #include "win32/wide_text.h"
 
 namespace kvd::win32 {

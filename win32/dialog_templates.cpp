@@ -1,6 +1,6 @@
 #include "win32/dialog_templates.h"
 
-#include "shell/message_catalogue.h"
+#include "gpslog/message_catalogue.h"
 
 namespace kvd::win32 {
 namespace {

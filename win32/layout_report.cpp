@@ -78,7 +78,6 @@ std::string ControlName(const std::string& role, int id, const std::string& clas
     };
     static const Name names[] = {
         {"start", IDC_MODE_BUTTON, "mode"},
-        {"start", IDC_UPDATE_BUTTON, "update"},  // never shown
         {"start", IDCANCEL, "end"},
         {"start", IDC_STATUS, "status"},
         {"transfer", IDC_HEADER, "header"},
@@ -88,9 +87,9 @@ std::string ControlName(const std::string& role, int id, const std::string& clas
         {"transfer", IDC_GET, "get"},
         {"transfer", IDC_FORMAT, "format"},
         {"transfer", IDC_VOICE_LABEL, "voiceLabel"},
-        {"transfer", IDC_MEM_PATH_LABEL, "memPathLabel"},
-        {"transfer", IDC_MEM_PATH, "memPath"},
-        {"transfer", IDC_SELECT_MEM, "selectMem"},
+        {"transfer", IDC_VOICE_PATH_LABEL, "voicePathLabel"},
+        {"transfer", IDC_VOICE_PATH, "voicePath"},
+        {"transfer", IDC_SELECT_VOICE, "selectVoice"},
         {"transfer", IDC_UPDATE_VOICE, "updateVoice"},
         {"transfer", IDC_LIST_LABEL, "listLabel"},
         {"transfer", IDC_SELECT_ALL, "selectAll"},

@@ -13,7 +13,7 @@
 
 #include <windows.h>
 
-#include "shell/start_presenter.h"
+#include "presenters/start_presenter.h"
 
 namespace kvd::win32 {
 

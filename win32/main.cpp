@@ -11,8 +11,8 @@
 
 #include <string_view>
 
-#include "shell/instance_lock.h"
-#include "shell/message_catalogue.h"
+#include "gpslog/message_catalogue.h"
+#include "presenters/instance_lock.h"
 #include "win32/tray_window.h"
 
 namespace {

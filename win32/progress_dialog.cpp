@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "shell/window_layout.h"
+#include "presenters/window_layout.h"
 #include "win32/dialog_templates.h"
 #include "win32/message_loop.h"
 #include "win32/resource_ids.h"

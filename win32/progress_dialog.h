@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "shell/progress_run.h"
+#include "presenters/progress_run.h"
 #include "win32/dialog_window.h"
 
 namespace kvd::win32 {

@@ -12,7 +12,6 @@
 
 // The start dialog (the End button is IDCANCEL).
 #define IDC_MODE_BUTTON 1015
-#define IDC_UPDATE_BUTTON 1016
 #define IDC_STATUS 1024
 
 // The transfer window (the Close button is IDCANCEL).
@@ -23,14 +22,14 @@
 #define IDC_SELECT_ALL 1013
 #define IDC_LIST_LABEL 1018
 #define IDC_PATH 1019
-#define IDC_MEM_PATH 1020
+#define IDC_VOICE_PATH 1020
 #define IDC_SELECT 1021
-#define IDC_SELECT_MEM 1022
+#define IDC_SELECT_VOICE 1022
 #define IDC_VOICE_LABEL 1023
 #define IDC_SELECT_ALL_LABEL 1025
 #define IDC_HEADER 1026
 #define IDC_PATH_LABEL 1027
-#define IDC_MEM_PATH_LABEL 1028
+#define IDC_VOICE_PATH_LABEL 1028
 #define IDC_FORMAT 1030
 
 // The progress dialog (Cancel is IDCANCEL).

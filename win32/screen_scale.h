@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "shell/window_layout.h"
+#include "presenters/window_layout.h"
 
 namespace kvd::win32 {
 

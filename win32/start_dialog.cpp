@@ -1,6 +1,6 @@
 #include "win32/start_dialog.h"
 
-#include "shell/window_layout.h"
+#include "presenters/window_layout.h"
 #include "win32/custom_button.h"
 #include "win32/dialog_templates.h"
 #include "win32/message_loop.h"
@@ -55,13 +55,10 @@ void StartDialog::OnInit() {
     HICON icon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_PROGRAM));
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
-    for (int id : {IDC_MODE_BUTTON, IDC_UPDATE_BUTTON, IDCANCEL})
-        AttachCustomButton(GetDlgItem(window_, id));
+    for (int id : {IDC_MODE_BUTTON, IDCANCEL}) AttachCustomButton(GetDlgItem(window_, id));
     // The one mode button opens what the presenter was made for, with that mode's text.
     const MessageEntry modeText = presenter_.ButtonMode() == ModeUpdate ? MsgUpdate : MsgGpsLogData;
     SetButtonTexts(GetDlgItem(window_, IDC_MODE_BUTTON), Catalogue(modeText),
-                   Catalogue(MsgConnecting));
-    SetButtonTexts(GetDlgItem(window_, IDC_UPDATE_BUTTON), Catalogue(MsgUpdate),
                    Catalogue(MsgConnecting));
     SetButtonTexts(GetDlgItem(window_, IDCANCEL), Catalogue(MsgEnd), Catalogue(MsgEnd));
     banner_ = LoadBanner();
@@ -75,9 +72,6 @@ void StartDialog::LayOut(UINT dpi) {
     PlaceControl(window_, IDC_MODE_BUTTON, layout::start::kModeButton, dpi);
     PlaceControl(window_, IDCANCEL, layout::start::kEndButton, dpi);
     PlaceControl(window_, IDC_STATUS, layout::start::kStatus, dpi);
-    // The update button never shows; the update mode opens from the mode button.
-    SetWindowPos(GetDlgItem(window_, IDC_UPDATE_BUTTON), nullptr, 0, 0, 0, 0,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_HIDEWINDOW);
 }
 
 INT_PTR StartDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -132,7 +126,6 @@ void StartDialog::PostToUi(std::function<void()> task) { queue_.Post(std::move(t
 
 void StartDialog::ShowDeviceReady(bool ready) {
     EnableWindow(GetDlgItem(window_, IDC_MODE_BUTTON), ready ? TRUE : FALSE);
-    EnableWindow(GetDlgItem(window_, IDC_UPDATE_BUTTON), FALSE);
 }
 
 void StartDialog::ClearStatus() {

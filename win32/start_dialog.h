@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "shell/start_presenter.h"
+#include "presenters/start_presenter.h"
 #include "win32/dialog_window.h"
 #include "win32/transfer_window.h"
 #include "win32/ui_queue.h"

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "shell/window_layout.h"
+#include "presenters/window_layout.h"
 #include "win32/custom_button.h"
 #include "win32/dialog_templates.h"
 #include "win32/drop_edit.h"
@@ -31,9 +31,9 @@ constexpr ControlPlace kPlaces[] = {
     {IDC_GET, layout::transfer::kGetButton},
     {IDC_FORMAT, layout::transfer::kFormatChoice},
     {IDC_VOICE_LABEL, layout::transfer::kVoiceLabel},
-    {IDC_MEM_PATH_LABEL, layout::transfer::kMemPathLabel},
-    {IDC_MEM_PATH, layout::transfer::kMemPathEdit},
-    {IDC_SELECT_MEM, layout::transfer::kSelectMemButton},
+    {IDC_VOICE_PATH_LABEL, layout::transfer::kVoicePathLabel},
+    {IDC_VOICE_PATH, layout::transfer::kVoicePathEdit},
+    {IDC_SELECT_VOICE, layout::transfer::kSelectVoiceButton},
     {IDC_UPDATE_VOICE, layout::transfer::kUpdateVoiceButton},
     {IDC_LIST_LABEL, layout::transfer::kListLabel},
     {IDC_SELECT_ALL, layout::transfer::kSelectAllBox},
@@ -43,7 +43,7 @@ constexpr ControlPlace kPlaces[] = {
     {IDC_LIST, layout::transfer::kList},
 };
 
-constexpr int kButtons[] = {IDC_SELECT,       IDC_GET,    IDC_SELECT_MEM,
+constexpr int kButtons[] = {IDC_SELECT,       IDC_GET,    IDC_SELECT_VOICE,
                             IDC_UPDATE_VOICE, IDC_DELETE, IDCANCEL};
 
 int ControlId(TransferControl control) {
@@ -60,12 +60,12 @@ int ControlId(TransferControl control) {
             return IDC_GET;
         case TransferControl::VoiceLabel:
             return IDC_VOICE_LABEL;
-        case TransferControl::MemPathLabel:
-            return IDC_MEM_PATH_LABEL;
-        case TransferControl::MemPathEdit:
-            return IDC_MEM_PATH;
-        case TransferControl::SelectMemButton:
-            return IDC_SELECT_MEM;
+        case TransferControl::VoicePathLabel:
+            return IDC_VOICE_PATH_LABEL;
+        case TransferControl::VoicePathEdit:
+            return IDC_VOICE_PATH;
+        case TransferControl::SelectVoiceButton:
+            return IDC_SELECT_VOICE;
         case TransferControl::UpdateVoiceButton:
             return IDC_UPDATE_VOICE;
         case TransferControl::ListLabel:
@@ -142,7 +142,7 @@ void TransferWindow::OnInit() {
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     for (int id : kButtons) AttachCustomButton(GetDlgItem(window_, id));
     AttachDropEdit(GetDlgItem(window_, IDC_PATH));
-    AttachDropEdit(GetDlgItem(window_, IDC_MEM_PATH));
+    AttachDropEdit(GetDlgItem(window_, IDC_VOICE_PATH));
     dpi_ = WindowDpi(window_);
     list_.Attach(
         GetDlgItem(window_, IDC_LIST), dpi_, [this](int row) { return presenter_.MayTick(row); },
@@ -199,8 +199,8 @@ void TransferWindow::OnCommand(int id, int code) {
         case IDC_SELECT:
             presenter_.OnSelect();
             break;
-        case IDC_SELECT_MEM:
-            presenter_.OnSelectMem();
+        case IDC_SELECT_VOICE:
+            presenter_.OnSelectVoice();
             break;
         case IDC_SELECT_ALL:
             if (code == BN_CLICKED)

@@ -11,9 +11,9 @@
 
 #include <memory>
 
-#include "transfer/connection_check.h"
-#include "transfer/transfer_presenter.h"
-#include "transfer/transfer_view.h"
+#include "presenters/connection_check.h"
+#include "presenters/transfer_presenter.h"
+#include "presenters/transfer_view.h"
 #include "win32/check_list.h"
 #include "win32/dialog_window.h"
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "shell/desktop_session.h"
+#include "presenters/desktop_session.h"
 #include "win32/ui_queue.h"
 
 namespace kvd::win32 {

@@ -16,7 +16,7 @@
 #include "gpslog/gpx_document.h"
 #include "gpslog/kml_document.h"
 #include "gpslog/log_format.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 #include "test_support.h"
 
 namespace kvd::test {

@@ -6,7 +6,7 @@
 
 #include "common/text_sink.h"
 #include "common/utf8.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 
 namespace kvd {
 namespace {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "shell/start_presenter.h"
+#include "presenters/start_presenter.h"
+#include "presenters/transfer_view.h"
 #include "support/progress_loop.h"
-#include "transfer/transfer_view.h"
 
 namespace kvd::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/progress_run.h"
+#include "presenters/progress_run.h"
 
 namespace kvd::test {
 

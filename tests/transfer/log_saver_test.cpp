@@ -10,7 +10,7 @@
 #include "common/atomic_file.h"
 #include "common/same_content.h"
 #include "gpslog/log_format.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 #include "test_support.h"
 #include "transfer/transfer.h"
 

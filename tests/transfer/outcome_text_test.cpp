@@ -1,7 +1,7 @@
 // The sentences a failed operation becomes, in both languages.
 #include <gtest/gtest.h>
 
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 #include "transfer/transfer.h"
 
 namespace kvd {

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "common/system_text.h"
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 #include "test_support.h"
 #include "transfer/transfer.h"
 

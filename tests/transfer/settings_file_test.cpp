@@ -1,8 +1,8 @@
 // The settings file: the profile format read and written in each encoding it comes in.
 #include <gtest/gtest.h>
 
+#include "gpslog/message_catalogue.h"
 #include "scoped_config_home.h"
-#include "shell/shell.h"
 #include "test_support.h"
 #include "transfer/transfer.h"
 
@@ -220,7 +220,7 @@ TEST(ChooserFilter, CatalogueFiltersSplitIntoTheirEntries) {
     using Entries = std::vector<ChooserFilterEntry>;
     EXPECT_EQ(SplitChooserFilter(MessageText(MsgFilterFpt, kLangIdEnglishUs)),
               (Entries{{"FPT files", "*.FPT"}}));
-    EXPECT_EQ(SplitChooserFilter(MessageText(MsgFilterMem, kLangIdJapanese)),
+    EXPECT_EQ(SplitChooserFilter(MessageText(MsgFilterVoice, kLangIdJapanese)),
               (Entries{{"memﾌｧｲﾙ", "*.mem"}}));
     EXPECT_EQ(SplitChooserFilter("A |*.a|B|*.b||"), (Entries{{"A", "*.a"}, {"B", "*.b"}}));
     EXPECT_EQ(SplitChooserFilter("A |*.a|B"), (Entries{{"A", "*.a"}}));  // a half pair

@@ -1,7 +1,7 @@
 // The operations' command sequences against the virtual device.
 #include <gtest/gtest.h>
 
-#include "shell/shell.h"
+#include "gpslog/message_catalogue.h"
 #include "support/sim_process.h"
 #include "transfer/transfer.h"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real kvd2730.exe under Wine from start to end, on a private X server with trayer as the
-# tray host and the virtual device on COM5, as tests/gui/desktop_session_test.sh runs the
+# tray host and the virtual device on COM5, as tests/qt/desktop_session_test.sh runs the
 # Linux program: wait for the GPS button, open the transfer window, get two logs (byte for byte
 # what the Linux CLI writes), delete one, unplug and plug the device, try a second copy, cancel
 # a get, end from the tray menu during a get and with the window open. In English and Japanese,

@@ -1,0 +1,242 @@
+// The transfer window's device operations: get, delete and the two uploads, each on a worker
+// under the progress dialog while the opener's connection check is paused.
+#include <algorithm>
+#include <filesystem>
+
+#include "common/path_text.h"
+#include "devicelink/devicelink.h"
+#include "gpslog/gpslog.h"
+#include "presenters/desktop_texts.h"
+#include "presenters/transfer_presenter.h"
+#include "transfer/outcome_text.h"
+#include "transfer/transfer_job.h"
+
+namespace kvd {
+namespace {
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (line.empty()) continue;
+        if (!text.empty()) text += '\n';
+        text += line;
+    }
+    return text;
+}
+
+// A failed delete may still have removed the logs before the one that failed; a cancelled
+// line may have reached the device before the cancel was seen.
+bool MayHaveDeleted(const OperationReport& report, const std::vector<int>& selected) {
+    if (report.Succeeded()) return true;
+    if (report.slot < 0) return false;  // the mode switch failed: nothing was sent
+    return report.Cancelled() || report.slot != selected.front();
+}
+
+}  // namespace
+
+void TransferPresenter::BeginOperation() {
+    if (check_ != nullptr) check_->PauseConnectionCheck();
+    operationCancel_.Clear();
+}
+
+bool TransferPresenter::EndOperation() {
+    if (check_ != nullptr && check_->ExitRequested()) {
+        // An exit was asked for during the operation. An operation nested in another (the
+        // list read again after a delete) ends first; the window closes once.
+        if (!closed_) view_.CloseWindow();
+        closed_ = true;
+        return false;
+    }
+    if (check_ != nullptr) check_->ResumeConnectionCheck();
+    return true;
+}
+
+void TransferPresenter::RunWithProgress(ProgressStyle style,
+                                        const std::function<void()>& operation) {
+    ProgressRun run(std::move(style), operationCancel_);
+    view_.RunProgress(run, operation);
+    run.Join();
+}
+
+TransferSettings TransferPresenter::OperationSettings(ProgressRun* run) const {
+    TransferSettings settings;
+    settings.port = DevicePortName();
+    settings.cancel = &operationCancel_;
+    if (run != nullptr) {
+        settings.progress = &ProgressRun::Report;
+        settings.progressContext = run;
+    }
+    return settings;
+}
+
+void TransferPresenter::ShowResult(bool succeeded, MessageEntry okEntry, MessageEntry errorEntry,
+                                   const std::string& detail) {
+    view_.ShowMessage(Text(succeeded ? okEntry : errorEntry), detail);
+}
+
+void TransferPresenter::OnGet() {
+    if (mode_ == ModeUpdate) {
+        RunUpdate(TransferControl::PathEdit, path_, command_line::kGpsDataUpdate);
+        return;
+    }
+    if (TickedRows().empty()) return;
+    BeginOperation();
+    RunGet();
+    EndOperation();
+}
+
+// The progress dialog follows the job: the link's progress of each log and which log of how
+// many it is on.
+class TransferPresenter::GetProgress : public JobObserver {
+  public:
+    GetProgress(ProgressRun& run, int count) : run_(run) { run_.SetItem(1, count); }
+    void OnTransferProgress(int32_t percent, const char* fileName, double elapsedSeconds,
+                            double estimatedTotalSeconds, int32_t mode) override {
+        ProgressRun::Report(&run_, percent, fileName, elapsedSeconds, estimatedTotalSeconds, mode);
+    }
+    void OnLogArrived(int index, int count) override {
+        run_.SetItem(std::min(index + 1, count), count);
+    }
+
+  private:
+    ProgressRun& run_;
+};
+
+JobInputs TransferPresenter::JobFor(const std::string& folder) const {
+    JobInputs inputs;
+    inputs.port = DevicePortName();
+    inputs.folder = folder;
+    inputs.formats = formats_;
+    inputs.language = g_userLangId;
+    inputs.cancel = &operationCancel_;
+    return inputs;
+}
+
+void TransferPresenter::RunGet() {
+    const std::vector<int> selected = TickedRows();
+    path_ = view_.Text(TransferControl::PathEdit);
+    if (path_.empty()) {
+        view_.ShowMessage(Text(MsgSelectFolder), {});
+        return;
+    }
+    // Each log becomes a file per chosen format; one that cannot be converted is kept as the
+    // device sent it, and the get goes on with the next. The folder's record learns of each
+    // log saved, so that the window and `get --new` agree on what is new.
+    const auto icons = ChooseIconReachability(false);
+    JobInputs inputs = JobFor(path_);
+    inputs.icons = icons.get();
+    NoJobObserver quiet;
+    // Checked before the first download, so that a get does not fetch logs only to fail at
+    // saving them; made only now that the device has answered with its list.
+    std::optional<std::string> problem = TransferJob(inputs, quiet).FolderProblem();
+    if (!problem) problem = TransferJob(inputs, quiet).MakeFolder();
+    if (problem) {
+        view_.ShowMessage(Text(MsgGetDataError), *problem);
+        return;
+    }
+    GetJobResult got;
+    {
+        ProgressRun run(ProgressStyle::Percent(), operationCancel_);
+        GetProgress progress(run, static_cast<int>(selected.size()));
+        TransferJob job(inputs, progress);
+        view_.RunProgress(run, [&] { got = job.Get(selected, rows_, DeleteAfterSaving::No); });
+        run.Join();
+    }
+
+    std::vector<std::string> lines;
+    bool allSaved = got.report.Succeeded();
+    if (!got.recordDamage.empty()) lines.push_back(got.recordDamage);
+    for (const SlotResult& result : got.slotResults) {
+        if (result.status == SlotStatus::Refused) {
+            lines.push_back(DescribeFailure(result.report, inputs.port, inputs.language));
+            allSaved = false;
+        }
+    }
+    for (const SavedLog& log : got.logs) {
+        if (!log.Succeeded() && log.result != SaveResult::Cancelled) allSaved = false;
+        lines.push_back(DescribeSavedLog(log, inputs.language));
+        lines.push_back(DescribeLogWarning(log, inputs.language));
+    }
+    for (const std::string& error : got.recordErrors) lines.push_back(error);
+    if (!got.report.Succeeded())
+        lines.push_back(DescribeFailure(got.report, inputs.port, inputs.language));
+    // Then every file written, by name: they are all in the folder the user can open.
+    std::vector<std::string> written;
+    for (const SavedLog& log : got.logs)
+        for (const auto& file : log.written)
+            written.push_back("    " + PathToUtf8(file.filename()));
+    if (!written.empty()) {
+        lines.emplace_back(Say(kTextFilesWritten));
+        lines.insert(lines.end(), written.begin(), written.end());
+    }
+    // The list shows what is saved now before the box speaks of it.
+    MarkNewRows();
+    const std::string text = Text(allSaved ? MsgGetDataOk : MsgGetDataError);
+    if (written.empty()) {
+        view_.ShowMessage(text, JoinLines(lines));
+    } else if (view_.ShowMessageOffering(text, JoinLines(lines),
+                                         std::string(Say(kTextOpenFolder)))) {
+        view_.OpenFolder(path_);
+    }
+}
+
+void TransferPresenter::OnUpdateVoice() {
+    RunUpdate(TransferControl::VoicePathEdit, voicePath_, command_line::kVoiceDataUpdate);
+}
+
+void TransferPresenter::RunUpdate(TransferControl edit, std::string& path,
+                                  const char* commandLine) {
+    BeginOperation();
+    path = view_.Text(edit);
+    if (path.empty()) {
+        view_.ShowMessage(Text(MsgSelectFile), {});
+        EndOperation();
+        return;
+    }
+    OperationReport report;
+    {
+        ProgressRun run(ProgressStyle::Percent(), operationCancel_);
+        const TransferSettings settings = OperationSettings(&run);
+        view_.RunProgress(run, [&] { report = SendUpdateFile(settings, commandLine, path); });
+        run.Join();
+    }
+    ShowResult(report.Succeeded(), MsgUpdateOk, MsgUpdateError,
+               report.Succeeded() ? std::string()
+                                  : DescribeFailure(report, DevicePortName(), g_userLangId));
+    EndOperation();
+}
+
+void TransferPresenter::OnDelete() {
+    const std::vector<int> selected = TickedRows();
+    if (selected.empty()) return;
+    BeginOperation();
+    RunDelete();
+    EndOperation();
+}
+
+void TransferPresenter::RunDelete() {
+    const std::vector<int> selected = TickedRows();
+    NoJobObserver quiet;
+    const TransferJob job(JobFor(view_.Text(TransferControl::PathEdit)), quiet);
+    // A log never saved is gone for good once deleted: ask first, for those only.
+    const std::vector<std::string> unsaved = job.UnsavedAmong(rows_, selected);
+    if (!unsaved.empty() &&
+        !view_.Ask(UnsavedDeleteQuestion(unsaved, job.Inputs().folder, job.Inputs().language),
+                   std::string(Say(kTextDelete)), std::string(Say(kTextCancel))))
+        return;
+
+    // The dialog says a delete cannot be interrupted, and it cannot: neither the user nor
+    // the program's end stops it half-way.
+    OperationReport report;
+    RunWithProgress(ProgressStyle::Endless(Text(MsgWaitNoAbortDelete), false),
+                    [&] { report = job.Delete(selected); });
+    ShowResult(report.Succeeded(), MsgDeleteOk, MsgDeleteError,
+               report.Succeeded()
+                   ? std::string()
+                   : DescribeFailure(report, job.Inputs().port, job.Inputs().language));
+    // The list never shows a log that is gone; it is asked for again as a fresh operation.
+    if (MayHaveDeleted(report, selected) && !(check_ != nullptr && check_->ExitRequested()))
+        RefreshList();
+}
+
+}  // namespace kvd

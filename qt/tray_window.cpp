@@ -1,0 +1,84 @@
+#include "qt/tray_window.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+
+#include "qt/artwork.h"
+#include "qt/start_dialog.h"
+
+namespace kvd {
+
+TrayWindow::TrayWindow(InstanceLock& lock, TransferWindowMode mode, TransferPrompts* prompts)
+    : m_pPrompts(prompts), m_session(*this, lock, mode) {
+    m_icon.setIcon(ProgramIcon());
+    m_icon.setToolTip(QStringLiteral("KVD-2730"));
+    // Not set as the icon's context menu: it must stay shut while a chooser is open.
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayWindow::OnIconActivated);
+    connect(&m_icon, &QSystemTrayIcon::messageClicked, this,
+            [this] { m_session.OnNotificationClicked(); });
+}
+
+TrayWindow::~TrayWindow() = default;
+
+void TrayWindow::ShowAlreadyRunning(const std::string& systemText, const std::string& line) {
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ERROR"),
+                    QString::fromStdString(systemText + "\n" + line), QMessageBox::Ok);
+    box.exec();
+}
+
+void TrayWindow::ShowIcon(const std::string& exitText) {
+    m_menu.clear();
+    m_menu.addAction(QString::fromStdString(exitText), this, &TrayWindow::ExitCommand);
+    // Without a tray host the program works all the same, without its icon.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) m_icon.show();
+}
+
+void TrayWindow::HideIcon() { m_icon.hide(); }
+
+void TrayWindow::RunStartDialog(TransferWindowMode mode) {
+    StartDialog dialog(nullptr, m_pPrompts, mode);
+    m_pStartDlg = &dialog;
+    m_session.OnStartDialogOpened(dialog.Presenter());
+    emit StartDialogOpened(&dialog);
+    dialog.exec();
+    m_session.OnStartDialogClosed();
+    m_pStartDlg = nullptr;
+}
+
+void TrayWindow::PostToUi(std::function<void()> task) { m_poster.Post(std::move(task)); }
+
+void TrayWindow::RaiseWindows() {
+    if (m_pStartDlg == nullptr) return;
+    // The window on top of the dialog's stack: a progress dialog, the transfer window or
+    // the dialog itself.
+    QWidget* top = QApplication::activeModalWidget();
+    if (top == nullptr) top = m_pStartDlg;
+    top->show();
+    top->raise();
+    top->activateWindow();
+}
+
+void TrayWindow::Quit() { QApplication::quit(); }
+
+bool TrayWindow::CanNotify() const {
+    return m_icon.isVisible() && QSystemTrayIcon::supportsMessages();
+}
+
+void TrayWindow::ShowNotification(const std::string& title, const std::string& text) {
+    m_icon.showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                       QSystemTrayIcon::Information);
+}
+
+void TrayWindow::OnIconActivated(QSystemTrayIcon::ActivationReason reason) {
+    // Only the right button does something; a left click or a double click does not.
+    if (reason == QSystemTrayIcon::Context) ShowIconMenu(QCursor::pos());
+}
+
+bool TrayWindow::ShowIconMenu(const QPoint& at) {
+    if (!m_session.MayOpenMenu()) return false;
+    m_menu.popup(at);
+    return true;
+}
+
+}  // namespace kvd
