@@ -149,7 +149,7 @@ int ConvertToStandardOutput(const ParsedOptions& global, const std::string& logF
     saveOptions.folder = PathToUtf8(scratch.Path());
     saveOptions.formats = formats;
     saveOptions.nameByStart = nameByStart;  // the track takes its name from the file
-    saveOptions.zone = zone;
+    saveOptions.locale = {zone, ReadUserDefaultLangId()};
     saveOptions.keepUnconvertible = false;
     saveOptions.icons = icons.get();
     saveOptions.cancel = &InterruptRequest();
@@ -218,7 +218,7 @@ int RunConvert(const ParsedOptions& global, const ParsedOptions& options) {
     saveOptions.folder = folder;
     saveOptions.formats = *formats;
     saveOptions.nameByStart = *nameByStart;
-    saveOptions.zone = *zone;
+    saveOptions.locale = {*zone, ReadUserDefaultLangId()};
     saveOptions.keepUnconvertible = false;  // the log is the user's own file, still there
     saveOptions.icons = icons.get();
     ProgressDisplay progress(stderr);

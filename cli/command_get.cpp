@@ -120,7 +120,7 @@ JobInputs InputsFor(const DeviceSession& session, const std::string& folder,
     inputs.folder = folder;
     inputs.formats = formats;
     inputs.nameByStart = nameByStart;
-    inputs.zone = zone;
+    inputs.documents = {zone, ReadUserDefaultLangId()};
     inputs.icons = icons;
     return inputs;
 }

@@ -64,11 +64,14 @@ bool DeviceSession::Open(const ParsedOptions& global) {
             std::fprintf(stderr, "kvd2730-cli: --simulate: %s\n", error.c_str());
             return false;
         }
-        SetDevicePort(0, simulator_->PortPath());
+        settings_.port = simulator_->PortPath();
     } else if (const auto port = global.Value("port")) {
         if (!Identify(*port)) return false;
-        SetDevicePort(0, *port);
-    } else if (std::vector<ProbedPort> probed; !FindDevicePort(&probed, &g_interrupt, AnyPort)) {
+        settings_.port = *port;
+    } else if (std::vector<ProbedPort> probed;
+               const auto found = FindDevicePort(&probed, &g_interrupt, AnyPort)) {
+        settings_.port = found->path;
+    } else {
         if (g_interrupt.IsRequested()) {
             std::fputs("kvd2730-cli: cancelled\n", stderr);
             return false;
@@ -84,7 +87,6 @@ bool DeviceSession::Open(const ParsedOptions& global) {
         std::fprintf(stderr, " (connect the device, or name its port with --port)\n");
         return false;
     }
-    settings_.port = DevicePortName();
     return true;
 }
 

@@ -66,7 +66,6 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     using namespace kvd::cli;
-    kvd::InitUserLanguage();
     int exitCode = Run(ProgramArguments(argc, argv));
     // What the command printed is its result: losing it (a full disk, a closed pipe) is a failure.
     errno = 0;

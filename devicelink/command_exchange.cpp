@@ -10,8 +10,6 @@
 
 namespace kvd {
 
-std::atomic<int32_t> g_devicePort{-1};
-
 int32_t DispatchReply(const CommandRow* row, LinkContext& context) {
     if (row == nullptr) return ReadUnknownCommandReply(context);
     switch (row->handler) {

@@ -27,9 +27,6 @@ using ProgressCallback = void (*)(void* context, int32_t percent, const char* fi
 using CompletionCallback = int32_t (*)(void* context, const uint8_t* data, int32_t size,
                                        const char* folder, const char* fileName);
 
-// Number of the device's port once discovery succeeded; -1 before.
-extern std::atomic<int32_t> g_devicePort;
-
 // Why the last OpenSerialPort on this thread failed; lets callers tell "absent" from "no access".
 enum class PortOpenError { None, NotFound, PermissionDenied, Busy, NotASerialPort, Other };
 PortOpenError LastPortOpenError();

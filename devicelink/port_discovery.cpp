@@ -14,23 +14,7 @@ namespace {
 constexpr int32_t kProbeTimeoutMs = 100;
 constexpr int32_t kHighestPortNumber = 0xFFFF;
 
-std::mutex g_portNameMutex;
-std::string g_portName;
-
 }  // namespace
-
-void SetDevicePort(int32_t number, const std::string& path) {
-    {
-        std::lock_guard lock(g_portNameMutex);
-        g_portName = path;
-    }
-    g_devicePort = number;
-}
-
-std::string DevicePortName() {
-    std::lock_guard lock(g_portNameMutex);
-    return g_portName;
-}
 
 std::optional<int32_t> ComPortNumberFromFriendlyName(std::string_view friendlyName) {
     const std::size_t com = friendlyName.find("COM");
@@ -89,8 +73,9 @@ ProbeResult ProbeRecovering(const std::string& path, const CancelRequest* cancel
     return WorthRecovering(first) ? RecoverAndProbe(path, first, cancel) : first;
 }
 
-int32_t FindDevicePort(std::vector<ProbedPort>* probed, const CancelRequest* cancel,
-                       const RecoveryPolicy& mayRecover) {
+std::optional<PortCandidate> FindDevicePort(std::vector<ProbedPort>* probed,
+                                            const CancelRequest* cancel,
+                                            const RecoveryPolicy& mayRecover) {
     std::vector<ProbedPort> results;
     const ProbedPort* device = nullptr;
     for (const PortCandidate& candidate : ListPortCandidates()) {
@@ -109,19 +94,21 @@ int32_t FindDevicePort(std::vector<ProbedPort>* probed, const CancelRequest* can
         port.result = RecoverAndProbe(port.candidate.path, port.result, cancel);
         if (port.result.outcome == ProbeOutcome::Device) device = &port;
     }
-    if (device != nullptr) SetDevicePort(device->candidate.number, device->candidate.path);
+    std::optional<PortCandidate> found;
+    if (device != nullptr) found = device->candidate;
     if (probed) probed->insert(probed->end(), results.begin(), results.end());
-    return device != nullptr ? 1 : 0;
+    return found;
 }
 
-int32_t RecoverOncePerPlugIn::FindDevicePort(const CancelRequest* cancel) {
+std::optional<PortCandidate> RecoverOncePerPlugIn::FindDevicePort(const CancelRequest* cancel) {
     std::vector<ProbedPort> probed;
-    const int32_t found = kvd::FindDevicePort(&probed, cancel, [this](const PortCandidate& port) {
-        if (std::find(recovered_.begin(), recovered_.end(), port.path) != recovered_.end())
-            return false;
-        recovered_.push_back(port.path);
-        return true;
-    });
+    std::optional<PortCandidate> found =
+        kvd::FindDevicePort(&probed, cancel, [this](const PortCandidate& port) {
+            if (std::find(recovered_.begin(), recovered_.end(), port.path) != recovered_.end())
+                return false;
+            recovered_.push_back(port.path);
+            return true;
+        });
     // Unplugged, or found as the device: the next trouble on that port may be recovered again.
     for (const ProbedPort& port : probed) {
         if (port.result.outcome == ProbeOutcome::NotTheDevice) continue;

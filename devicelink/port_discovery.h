@@ -16,7 +16,7 @@ namespace kvd {
 struct PortCandidate {
     std::string path;         // what OpenSerialPort opens
     std::string description;  // the friendly name or USB product, for people
-    int32_t number = -1;      // the port number stored in g_devicePort when it passes
+    int32_t number = -1;      // the COM port number, where the port has one
 };
 
 // The system's serial port candidates in the order they are probed.
@@ -51,13 +51,13 @@ struct ProbedPort {
 // Whether a port that answered but not as the device may be sent the recovery now.
 using RecoveryPolicy = std::function<bool(const PortCandidate&)>;
 
-// Walks the candidates; 1 when one passed (and is now the device's port), else 0. When none
+// Walks the candidates; the one that passed as the device, if any. When none
 // passed, each that answered something and that `mayRecover` allows gets the recovery and one
 // more identification; without a policy there is none. `probed`, when given, receives every
 // candidate probed and its last result.
-int32_t FindDevicePort(std::vector<ProbedPort>* probed = nullptr,
-                       const CancelRequest* cancel = nullptr,
-                       const RecoveryPolicy& mayRecover = {});
+std::optional<PortCandidate> FindDevicePort(std::vector<ProbedPort>* probed = nullptr,
+                                            const CancelRequest* cancel = nullptr,
+                                            const RecoveryPolicy& mayRecover = {});
 
 // The desktop's search runs the discovery every 100 ms: a port that answers but not as the
 // device gets the recovery once, and again only after it was unplugged (it could not be
@@ -65,17 +65,10 @@ int32_t FindDevicePort(std::vector<ProbedPort>* probed = nullptr,
 class RecoverOncePerPlugIn {
   public:
     // One pass of FindDevicePort under this rule.
-    int32_t FindDevicePort(const CancelRequest* cancel = nullptr);
+    std::optional<PortCandidate> FindDevicePort(const CancelRequest* cancel = nullptr);
 
   private:
     std::vector<std::string> recovered_;  // ports recovered since they were last plugged in
 };
-
-// The name the device's port is opened by, formed afresh for each call from the discovery's
-// result; empty before the first discovery.
-std::string DevicePortName();
-
-// Makes a port the device's port: after a discovery, or when the user names the port.
-void SetDevicePort(int32_t number, const std::string& path);
 
 }  // namespace kvd

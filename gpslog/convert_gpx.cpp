@@ -25,9 +25,9 @@ std::filesystem::path GpxPathFor(const std::string& folder, const std::string& f
 FileConversion ConvertLogToGpxFile(std::span<const uint8_t> data, const std::string& folder,
                                    const std::string& fileName, const ConversionWatch& watch,
                                    const ExistingFileDecision& sameAsExisting,
-                                   const TimeZone& zone) {
+                                   const DocumentLocale& locale) {
     return ConvertLogToDocument(data, folder, fileName, {".gpx", kEstimatedBytesPerFix, WriteGpx},
-                                watch, sameAsExisting, zone);
+                                watch, sameAsExisting, locale);
 }
 
 }  // namespace kvd

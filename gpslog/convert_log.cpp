@@ -23,7 +23,7 @@ bool WriteKml(const GpsLogImage& log, const std::filesystem::path& kmlPath, Icon
     CachedIconReachability iconsOnce(icons);
     const KmlIcons chosen = ChooseIcons(iconsOnce);
     KmlStream out(sink);
-    WriteKmlDocument(log, TrackName(kmlPath), chosen, out);
+    WriteKmlDocument(log, TrackName(kmlPath, log.Language()), chosen, out);
     return out.Finish(error);
 }
 
@@ -41,19 +41,19 @@ FileConversion ConvertLogToKmlFile(std::span<const uint8_t> data, const std::str
                                    const std::string& fileName, IconReachability& icons,
                                    const ConversionWatch& watch,
                                    const ExistingFileDecision& sameAsExisting,
-                                   const TimeZone& zone) {
+                                   const DocumentLocale& locale) {
     const DocumentWriter writeKml =
         [&icons](const GpsLogImage& log, const std::filesystem::path& path, ByteSink& sink,
                  std::string& error) { return WriteKml(log, path, icons, sink, error); };
     return ConvertLogToDocument(data, folder, fileName, {".kml", kEstimatedBytesPerFix, writeKml},
-                                watch, sameAsExisting, zone);
+                                watch, sameAsExisting, locale);
 }
 
 FileConversion ConvertLogToKmzFile(std::span<const uint8_t> data, const std::string& folder,
                                    const std::string& fileName, IconReachability& icons,
                                    const ConversionWatch& watch,
                                    const ExistingFileDecision& sameAsExisting,
-                                   const TimeZone& zone) {
+                                   const DocumentLocale& locale) {
     const DocumentWriter writeKmz = [&icons](const GpsLogImage& log,
                                              const std::filesystem::path& path, ByteSink& sink,
                                              std::string& error) {
@@ -64,17 +64,18 @@ FileConversion ConvertLogToKmzFile(std::span<const uint8_t> data, const std::str
     };
     return ConvertLogToDocument(data, folder, fileName,
                                 {".kmz", kEstimatedKmzBytesPerFix, writeKmz}, watch, sameAsExisting,
-                                zone);
+                                locale);
 }
 
-int32_t ConvertGpsLogToKml(void* /*context*/, const uint8_t* data, int32_t size, const char* folder,
+int32_t ConvertGpsLogToKml(void* context, const uint8_t* data, int32_t size, const char* folder,
                            const char* fileName) {
     if ((data == nullptr && size != 0) || size < 0 || folder == nullptr || fileName == nullptr) {
         return 0;
     }
     const auto icons = ChooseIconReachability(false);
-    const FileConversion result =
-        ConvertLogToKmlFile({data, static_cast<std::size_t>(size)}, folder, fileName, *icons);
+    const FileConversion result = ConvertLogToKmlFile(
+        {data, static_cast<std::size_t>(size)}, folder, fileName, *icons, {}, {},
+        context != nullptr ? *static_cast<const DocumentLocale*>(context) : DocumentLocale());
     return result.Succeeded() ? 1 : 0;
 }
 

@@ -70,7 +70,7 @@ FileConversion ConvertLogToDocument(std::span<const uint8_t> data, const std::st
                                     const std::string& fileName, const DocumentFormat& format,
                                     const ConversionWatch& watch,
                                     const ExistingFileDecision& sameAsExisting,
-                                    const TimeZone& zone) {
+                                    const DocumentLocale& locale) {
     FileConversion result;
     if (PathFromUtf8(fileName).filename().empty()) {
         result.error = "log file name \"" + fileName + "\" has no file name part";
@@ -78,7 +78,7 @@ FileConversion ConvertLogToDocument(std::span<const uint8_t> data, const std::st
     }
     result.path = DocumentPathFor(folder, fileName, format.extension);
 
-    std::optional<GpsLogImage> log = GpsLogImage::Open(data, result.error, zone);
+    std::optional<GpsLogImage> log = GpsLogImage::Open(data, result.error, locale);
     if (!log) return result;
 
     AtomicFile file;

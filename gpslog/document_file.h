@@ -33,6 +33,6 @@ FileConversion ConvertLogToDocument(std::span<const uint8_t> data, const std::st
                                     const std::string& fileName, const DocumentFormat& format,
                                     const ConversionWatch& watch,
                                     const ExistingFileDecision& sameAsExisting,
-                                    const TimeZone& zone);
+                                    const DocumentLocale& locale);
 
 }  // namespace kvd

@@ -17,11 +17,13 @@ class GpsLogImage {
   public:
     // No value when the bytes hold no header block or its date and time are rejected;
     // error then says why. The header's date and time, and every local time the documents
-    // show, are zone's.
+    // show, are the locale's zone's.
     static std::optional<GpsLogImage> Open(std::span<const uint8_t> data, std::string& error,
-                                           const TimeZone& zone = {});
+                                           const DocumentLocale& locale = {});
 
-    const TimeZone& Zone() const { return zone_; }
+    const TimeZone& Zone() const { return locale_.zone; }
+    // The language of the texts the documents write.
+    uint16_t Language() const { return locale_.language; }
     int64_t StartTime() const { return startTime_; }
     int32_t Interval() const { return interval_; }
 
@@ -48,7 +50,7 @@ class GpsLogImage {
 
   private:
     GpsLogImage(std::span<const uint8_t> fixBlocks, int64_t startTime, int32_t interval,
-                const TimeZone& zone);
+                const DocumentLocale& locale);
 
     // Fixes in the file after the blocks before the first position.
     uint64_t FixesInFile() const;
@@ -58,7 +60,7 @@ class GpsLogImage {
     int32_t interval_;
     uint64_t fixesInRange_;  // how many fixes have a time up to kLatestLocalTime
     const CancelRequest* stop_ = nullptr;
-    TimeZone zone_;
+    DocumentLocale locale_;
 };
 
 // What the user is told of the fixes left out past the time range; empty when there are none.

@@ -67,7 +67,7 @@ std::string LocalTimeText(int64_t time, const TimeZone& zone) {
 }  // namespace
 
 std::optional<GpsLogImage> GpsLogImage::Open(std::span<const uint8_t> data, std::string& error,
-                                             const TimeZone& zone) {
+                                             const DocumentLocale& locale) {
     if (data.size() < kLogBlockSize) {
         error = "log of " + std::to_string(data.size()) +
                 " bytes is shorter than its 16-byte header block";
@@ -81,22 +81,22 @@ std::optional<GpsLogImage> GpsLogImage::Open(std::span<const uint8_t> data, std:
     }
     const CalendarFields date{header.year, header.month,  header.day,
                               header.hour, header.minute, header.second};
-    const std::optional<int64_t> start = LocalCalendarToTime(date, zone);
+    const std::optional<int64_t> start = LocalCalendarToTime(date, locale.zone);
     if (!start) {
-        error =
-            "the log's start, " + DateTimeText(date) +
-            ", is outside the times a log can hold: " + LocalTimeText(kEarliestLocalTime, zone) +
-            " to " + LocalTimeText(kLatestLocalTime, zone) + " local time";
+        error = "the log's start, " + DateTimeText(date) +
+                ", is outside the times a log can hold: " +
+                LocalTimeText(kEarliestLocalTime, locale.zone) + " to " +
+                LocalTimeText(kLatestLocalTime, locale.zone) + " local time";
         return std::nullopt;
     }
     const std::size_t wholeBlocks = data.size() / kLogBlockSize;
     return GpsLogImage(data.subspan(kLogBlockSize, (wholeBlocks - 1) * kLogBlockSize), *start,
-                       header.interval, zone);
+                       header.interval, locale);
 }
 
 GpsLogImage::GpsLogImage(std::span<const uint8_t> fixBlocks, int64_t startTime, int32_t interval,
-                         const TimeZone& zone)
-    : fixBlocks_(fixBlocks), startTime_(startTime), interval_(interval), zone_(zone) {
+                         const DocumentLocale& locale)
+    : fixBlocks_(fixBlocks), startTime_(startTime), interval_(interval), locale_(locale) {
     // The start is in the range (Open checked it); fix n is n intervals later.
     fixesInRange_ = interval_ <= 0
                         ? UINT64_MAX

@@ -13,8 +13,9 @@
 
 #include "common/cancel_request.h"
 #include "gpslog/icon_reachability.h"
-#include "gpslog/log_format.h"  // IWYU pragma: export
-#include "gpslog/time_zone.h"   // IWYU pragma: export
+#include "gpslog/log_format.h"         // IWYU pragma: export
+#include "gpslog/message_catalogue.h"  // IWYU pragma: export
+#include "gpslog/time_zone.h"          // IWYU pragma: export
 
 namespace kvd {
 
@@ -66,6 +67,15 @@ std::optional<OutputFormats> ParseOutputFormats(std::string_view text,
 std::optional<std::string> StartTimeName(std::span<const uint8_t> data);
 
 // Reports a conversion's progress: percent done (an estimate, 0 to 100) and the log's name.
+// How a document shows a log: its local times in the zone, its texts in the language. A zone
+// alone gives the English texts.
+struct DocumentLocale {
+    DocumentLocale(const TimeZone& timeZone = {}, uint16_t langId = kLangIdEnglishUs)  // NOLINT
+        : zone(timeZone), language(langId) {}
+    TimeZone zone;
+    uint16_t language;
+};
+
 using ConversionProgress = void (*)(void* context, int32_t percent, const char* fileName);
 
 // How a caller follows and stops a conversion. The cancel request is read between chunks of
@@ -122,7 +132,7 @@ FileConversion ConvertLogToKmlFile(std::span<const uint8_t> data, const std::str
                                    const std::string& fileName, IconReachability& icons,
                                    const ConversionWatch& watch = {},
                                    const ExistingFileDecision& sameAsExisting = {},
-                                   const TimeZone& zone = {});
+                                   const DocumentLocale& locale = {});
 
 // folder / (file name of fileName + ".kmz"), as KmlPathFor.
 std::filesystem::path KmzPathFor(const std::string& folder, const std::string& fileName);
@@ -134,7 +144,7 @@ FileConversion ConvertLogToKmzFile(std::span<const uint8_t> data, const std::str
                                    const std::string& fileName, IconReachability& icons,
                                    const ConversionWatch& watch = {},
                                    const ExistingFileDecision& sameAsExisting = {},
-                                   const TimeZone& zone = {});
+                                   const DocumentLocale& locale = {});
 
 // folder / (file name of fileName + ".gpx"), as KmlPathFor.
 std::filesystem::path GpxPathFor(const std::string& folder, const std::string& fileName);
@@ -143,10 +153,11 @@ std::filesystem::path GpxPathFor(const std::string& folder, const std::string& f
 FileConversion ConvertLogToGpxFile(std::span<const uint8_t> data, const std::string& folder,
                                    const std::string& fileName, const ConversionWatch& watch = {},
                                    const ExistingFileDecision& sameAsExisting = {},
-                                   const TimeZone& zone = {});
+                                   const DocumentLocale& locale = {});
 
 // Completion handler of the log download: same conversion, icons checked over the network
-// unless KVD2730_OFFLINE is set. context is not used. Returns 1 on success, 0 on failure.
+// unless KVD2730_OFFLINE is set. context: the DocumentLocale of the document, or null for
+// English texts in the zone of the system. Returns 1 on success, 0 on failure.
 int32_t ConvertGpsLogToKml(void* context, const uint8_t* data, int32_t size, const char* folder,
                            const char* fileName);
 

@@ -65,7 +65,7 @@ class UtcCalendar {
 
 void WriteWaypoints(const GpsLogImage& log, TextSink& out) {
     const PrintFormat waypoint(kWaypoint);
-    const PrintFormat localName(MessageText(MsgDateTimeFormat));
+    const PrintFormat localName(MessageText(MsgDateTimeFormat, log.Language()));
     UtcCalendar utc;
     std::string nameText;
     std::string name;

@@ -53,14 +53,14 @@ KmlIcons ChooseIcons(IconReachability& reachability) {
     return icons;
 }
 
-std::string TrackName(const std::filesystem::path& kmlPath) {
-    return PathToUtf8(kmlPath.filename()) + " " + std::string(MessageText(MsgPath));
+std::string TrackName(const std::filesystem::path& kmlPath, uint16_t language) {
+    return PathToUtf8(kmlPath.filename()) + " " + std::string(MessageText(MsgPath, language));
 }
 
 std::string TrackSummary(const GpsLogImage& log) {
     const CalendarFields start = TimeToLocalCalendar(log.StartTime(), log.Zone());
     const CalendarFields end = TimeToLocalCalendar(log.EndTime(), log.Zone());
-    std::string summary = PrintFormat(MessageText(MsgKmlTrackSummary))
+    std::string summary = PrintFormat(MessageText(MsgKmlTrackSummary, log.Language()))
                               .Format({start.year, start.month, start.day, start.hour, start.minute,
                                        start.second, end.year, end.month, end.day, end.hour,
                                        end.minute, end.second, log.Interval()});

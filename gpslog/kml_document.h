@@ -28,7 +28,7 @@ struct KmlIcons {
 KmlIcons ChooseIcons(IconReachability& reachability);
 
 // "<KML file name> Path", from the last component of the KML path.
-std::string TrackName(const std::filesystem::path& kmlPath);
+std::string TrackName(const std::filesystem::path& kmlPath, uint16_t language);
 
 // Start, end and interval of the log as Data elements (markup, not text).
 std::string TrackSummary(const GpsLogImage& log);

@@ -83,9 +83,9 @@ void FillTrackCoordinates(const GpsLogImage& log, KmlStream& out) {
 
 void AppendFixPlacemarks(const GpsLogImage& log, KmlStream& out) {
     const PrintFormat placemark(kFixPlacemark);
-    const PrintFormat dateTime(MessageText(MsgDateTimeFormat));
-    const PrintFormat detailWithHeading(MessageText(MsgKmlPointDetailWithHeading));
-    const PrintFormat detailPlain(MessageText(MsgKmlPointDetail));
+    const PrintFormat dateTime(MessageText(MsgDateTimeFormat, log.Language()));
+    const PrintFormat detailWithHeading(MessageText(MsgKmlPointDetailWithHeading, log.Language()));
+    const PrintFormat detailPlain(MessageText(MsgKmlPointDetail, log.Language()));
     LocalCalendarCache calendar(log.Zone());
     std::string nameText;
     std::string name;

@@ -2,8 +2,6 @@
 
 namespace kvd {
 
-std::atomic<uint16_t> g_userLangId{kLangIdEnglishUs};
-
 // Japanese first, then English, in entry order. Some texts are printf formats or markup
 // that the KML writer fills in; their conversions must stay as they are.
 const std::array<MessagePair, kMessageEntryCount> kMessageCatalogue = {{
@@ -77,19 +75,16 @@ const std::array<MessagePair, kMessageEntryCount> kMessageCatalogue = {{
     {"経路", "Path"},
 }};
 
-std::string_view MessageText(MessageEntry entry, uint16_t langId) {
-    const MessagePair& pair = kMessageCatalogue[static_cast<std::size_t>(entry)];
+std::string_view Say(const MessagePair& pair, uint16_t langId) {
     return langId == kLangIdJapanese ? pair.japanese : pair.english;
 }
 
-std::string_view MessageText(MessageEntry entry) {
-    return MessageText(entry, g_userLangId.load(std::memory_order_relaxed));
+std::string_view MessageText(MessageEntry entry, uint16_t langId) {
+    return Say(kMessageCatalogue[static_cast<std::size_t>(entry)], langId);
 }
 
 uint16_t LangIdFromLocaleName(std::string_view localeName) {
     return localeName.starts_with("ja") ? kLangIdJapanese : kLangIdEnglishUs;
 }
-
-void InitUserLanguage() { g_userLangId.store(ReadUserDefaultLangId(), std::memory_order_relaxed); }
 
 }  // namespace kvd

@@ -6,8 +6,9 @@ namespace {
 FileConversion WriteGpxFile(std::span<const uint8_t> data, const std::string& folder,
                             const std::string& fileName, IconReachability& /*icons*/,
                             const ConversionWatch& watch,
-                            const ExistingFileDecision& sameAsExisting, const TimeZone& zone) {
-    return ConvertLogToGpxFile(data, folder, fileName, watch, sameAsExisting, zone);
+                            const ExistingFileDecision& sameAsExisting,
+                            const DocumentLocale& locale) {
+    return ConvertLogToGpxFile(data, folder, fileName, watch, sameAsExisting, locale);
 }
 
 constexpr OutputFormatInfo kFormats[] = {

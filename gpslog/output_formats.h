@@ -17,7 +17,7 @@ using OutputFileWriter = FileConversion (*)(std::span<const uint8_t> data,
                                             const std::string& folder, const std::string& fileName,
                                             IconReachability& icons, const ConversionWatch& watch,
                                             const ExistingFileDecision& sameAsExisting,
-                                            const TimeZone& zone);
+                                            const DocumentLocale& locale);
 
 struct OutputFormatInfo {
     const char* name;         // "kml": on the command line and in the record of saved logs

@@ -5,13 +5,15 @@
 
 namespace kvd {
 
-DesktopSession::DesktopSession(SessionView& view, InstanceLock& lock, TransferWindowMode mode)
-    : view_(view), lock_(lock), mode_(mode) {}
+DesktopSession::DesktopSession(SessionView& view, InstanceLock& lock, DesktopContext context,
+                               TransferWindowMode mode)
+    : view_(view), lock_(lock), context_(std::move(context)), mode_(mode) {}
 
 int DesktopSession::Run() {
     if (!lock_.Acquire()) {
         lock_.NotifyRunningCopy();
-        view_.ShowAlreadyRunning(AlreadyExistsText(), std::string(Say(kTextAlreadyRunning)));
+        view_.ShowAlreadyRunning(AlreadyExistsText(),
+                                 std::string(Say(kTextAlreadyRunning, context_.language)));
         return 0;
     }
     {
@@ -23,7 +25,7 @@ int DesktopSession::Run() {
         if (SessionView* view = secondStarts->view)
             view->PostToUi([view] { view->RaiseWindows(); });
     });
-    view_.ShowIcon(std::string(Say(kTextExitCommand)));
+    view_.ShowIcon(std::string(Say(kTextExitCommand, context_.language)));
     view_.RunStartDialog(mode_);
     view_.HideIcon();
     {
@@ -45,7 +47,7 @@ void DesktopSession::OnStartDialogOpened(StartPresenter& dialog) {
     startDialog_ = &dialog;
     if (!view_.CanNotify()) return;
     dialog.SetNewTripsHook([this](int count) {
-        view_.ShowNotification("KVD-2730", NewTripsText(count, g_userLangId));
+        view_.ShowNotification("KVD-2730", NewTripsText(count, context_.language));
     });
 }
 

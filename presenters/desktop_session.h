@@ -2,7 +2,7 @@
 // notification area, the start dialog for the program's whole life, and the icon's exit
 // command, whatever window is open at the time. No global holds a window.
 //
-//   DesktopSession session(view, lock);
+//   DesktopSession session(view, lock, DesktopContext::OfThisProcess());
 //   return session.Run();
 #pragma once
 
@@ -43,7 +43,11 @@ class SessionView {
 
 class DesktopSession {
   public:
-    DesktopSession(SessionView& view, InstanceLock& lock, TransferWindowMode mode = ModeGpsLog);
+    DesktopSession(SessionView& view, InstanceLock& lock, DesktopContext context,
+                   TransferWindowMode mode = ModeGpsLog);
+
+    // What the start dialog and the windows over it are handed.
+    const DesktopContext& Context() const { return context_; }
 
     // The whole run; returns the program's exit status. A second copy shows the "ERROR" box,
     // asks the first to come to the front and returns without a dialog or an icon.
@@ -73,6 +77,7 @@ class DesktopSession {
 
     SessionView& view_;
     InstanceLock& lock_;
+    DesktopContext context_;
     std::shared_ptr<SecondStarts> secondStarts_ = std::make_shared<SecondStarts>();
     TransferWindowMode mode_;
     StartPresenter* startDialog_ = nullptr;

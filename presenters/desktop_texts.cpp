@@ -2,14 +2,6 @@
 
 namespace kvd {
 
-std::string_view Say(const MessagePair& pair, uint16_t langId) {
-    return langId == kLangIdJapanese ? pair.japanese : pair.english;
-}
-
-std::string_view Say(const MessagePair& pair) {
-    return Say(pair, g_userLangId.load(std::memory_order_relaxed));
-}
-
 std::string NewTripsText(int count, uint16_t langId) {
     const std::string n = std::to_string(count);
     if (langId == kLangIdJapanese) return "KVD-2730 に新しいトリップが " + n + " 件あります";

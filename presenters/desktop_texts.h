@@ -11,10 +11,6 @@
 
 namespace kvd {
 
-// The text of `pair` for the language: Japanese for 0x0411, English otherwise.
-std::string_view Say(const MessagePair& pair, uint16_t langId);
-std::string_view Say(const MessagePair& pair);  // in the user's language
-
 inline constexpr MessagePair kTextExitCommand{"終了", "Exit"};
 inline constexpr MessagePair kTextStarting{"開始中", "Starting"};
 inline constexpr MessagePair kTextCancel{"キャンセル", "Cancel"};

@@ -10,7 +10,8 @@ DeviceSearch::DeviceSearch(Finder finder, std::chrono::milliseconds interval)
     : m_interval(interval) {
     m_pfnFind = finder ? std::move(finder)
                        : Finder([this, discovery = std::make_shared<RecoverOncePerPlugIn>()] {
-                             return discovery->FindDevicePort(&m_stopProbe);
+                             const auto found = discovery->FindDevicePort(&m_stopProbe);
+                             return found ? std::optional(found->path) : std::nullopt;
                          });
 }
 
@@ -38,8 +39,8 @@ void DeviceSearch::Stop() {
 
 void DeviceSearch::Run(std::stop_token stop, uint64_t generation, FoundHook onFound) {
     while (!stop.stop_requested()) {
-        if (m_pfnFind() > 0) {
-            if (!stop.stop_requested() && onFound) onFound(generation);
+        if (const std::optional<std::string> port = m_pfnFind()) {
+            if (!stop.stop_requested() && onFound) onFound(generation, *port);
             break;
         }
         std::unique_lock lock(m_waitMutex);

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "common/cancel_request.h"
@@ -18,11 +20,13 @@ namespace kvd {
 
 class DeviceSearch {
   public:
-    // One discovery pass; > 0 when the device was found. By default the port discovery, with
-    // one recovery per port between two plug-ins for a port that answers but not as the device.
-    using Finder = std::function<int32_t()>;
-    // Called on the search thread once the device was found; `generation` tells searches apart.
-    using FoundHook = std::function<void(uint64_t generation)>;
+    // One discovery pass: the device's port when it was found. By default the port discovery,
+    // with one recovery per port between two plug-ins for a port that answers but not as the
+    // device.
+    using Finder = std::function<std::optional<std::string>()>;
+    // Called on the search thread once the device was found on `port`; `generation` tells
+    // searches apart.
+    using FoundHook = std::function<void(uint64_t generation, const std::string& port)>;
 
     static constexpr std::chrono::milliseconds kPollInterval{100};
 

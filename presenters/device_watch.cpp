@@ -15,10 +15,9 @@ bool IdentifyDevice(const std::string& portName) {
            !version.empty();
 }
 
-bool CheckConnection(const std::string& portName, const std::string& folder) {
+bool CheckConnection(const std::string& portName) {
     DeviceCall call;
     call.timeoutMs = kWatchTimeoutMs;
-    call.folder = folder.c_str();
     return RunDeviceCommand(portName, command_line::kIdentify, call).Succeeded();
 }
 

@@ -13,7 +13,7 @@ inline constexpr int32_t kWatchTimeoutMs = 100;
 // "SetMode 1\n", then "GetGpsDataVersion\n", which must bring a reply text back.
 bool IdentifyDevice(const std::string& portName);
 
-// "Echo KVD-2730\n"; `folder` is the exchange's local folder (the current directory).
-bool CheckConnection(const std::string& portName, const std::string& folder);
+// "Echo KVD-2730\n".
+bool CheckConnection(const std::string& portName);
 
 }  // namespace kvd

@@ -35,14 +35,14 @@ ProgressStyle ProgressStyle::Endless(std::string message, bool cancellable) {
     return {false, cancellable, std::move(message)};
 }
 
-ProgressRun::ProgressRun(ProgressStyle style, CancelRequest& cancel)
-    : style_(std::move(style)), cancel_(cancel) {}
+ProgressRun::ProgressRun(ProgressStyle style, CancelRequest& cancel, uint16_t language)
+    : style_(std::move(style)), language_(language), cancel_(cancel) {}
 
 ProgressRun::~ProgressRun() { Join(); }
 
-std::string ProgressRun::StartingText() { return std::string(Say(kTextStarting)); }
+std::string ProgressRun::StartingText() const { return std::string(Say(kTextStarting, language_)); }
 
-std::string ProgressRun::CancelText() { return std::string(Say(kTextCancel)); }
+std::string ProgressRun::CancelText() const { return std::string(Say(kTextCancel, language_)); }
 
 void ProgressRun::Start(ProgressView& view, Operation operation) {
     view_ = &view;
@@ -108,11 +108,12 @@ void ProgressRun::OnWake() {
     }
     if (report) {
         const std::string message =
-            Format(MessageText(MsgProgressTime), MessageText(MsgPleaseWait), report->percent,
-                   report->elapsedSeconds, report->estimatedTotalSeconds - report->elapsedSeconds);
+            Format(MessageText(MsgProgressTime, language_), MessageText(MsgPleaseWait, language_),
+                   report->percent, report->elapsedSeconds,
+                   report->estimatedTotalSeconds - report->elapsedSeconds);
         const MessageEntry action = report->mode == SendFile ? MsgUpdating : MsgGetting;
         std::string caption = FileNameText(report->fileName) + " " +
-                              std::string(MessageText(action)) + " " +
+                              std::string(MessageText(action, language_)) + " " +
                               std::to_string(report->percent) + " %";
         if (count > 1)
             caption += " (" + std::to_string(index) + " / " + std::to_string(count) + ")";
@@ -128,7 +129,7 @@ void ProgressRun::OnCancel() {
     // A run that cannot be interrupted says so in its message and means it.
     if (!style_.cancellable) return;
     cancelledByUser_ = true;
-    view_->ShowMessage(std::string(MessageText(MsgAborting)));
+    view_->ShowMessage(std::string(MessageText(MsgAborting, language_)));
     cancel_.Request();
 }
 

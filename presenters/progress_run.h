@@ -51,16 +51,18 @@ class ProgressRun {
     using Operation = std::function<void()>;
     static constexpr int32_t kRange = 100;
 
-    ProgressRun(ProgressStyle style, CancelRequest& cancel);
+    // `language`: of the dialog's texts.
+    ProgressRun(ProgressStyle style, CancelRequest& cancel, uint16_t language);
     // Waits for the worker.
     ~ProgressRun();
     ProgressRun(const ProgressRun&) = delete;
     ProgressRun& operator=(const ProgressRun&) = delete;
 
     const ProgressStyle& Style() const { return style_; }
+    uint16_t Language() const { return language_; }
     // The dialog's texts before the first report.
-    static std::string StartingText();
-    static std::string CancelText();
+    std::string StartingText() const;
+    std::string CancelText() const;
 
     // UI thread, once: runs `operation` on the worker thread.
     void Start(ProgressView& view, Operation operation);
@@ -91,6 +93,7 @@ class ProgressRun {
     void Post(std::optional<Report_> report, bool finished);
 
     ProgressStyle style_;
+    uint16_t language_;
     CancelRequest& cancel_;
     ProgressView* view_ = nullptr;
     std::thread worker_;

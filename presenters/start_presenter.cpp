@@ -13,9 +13,12 @@
 
 namespace kvd {
 
-StartPresenter::StartPresenter(StartView& view, TransferWindowMode buttonMode,
-                               DeviceSearch::Finder finder)
-    : view_(view), buttonMode_(buttonMode), search_(std::move(finder)) {}
+StartPresenter::StartPresenter(StartView& view, DesktopContext context,
+                               TransferWindowMode buttonMode, DeviceSearch::Finder finder)
+    : view_(view),
+      context_(std::move(context)),
+      buttonMode_(buttonMode),
+      search_(std::move(finder)) {}
 
 StartPresenter::~StartPresenter() { search_.Stop(); }
 
@@ -41,13 +44,14 @@ void StartPresenter::StartSearch() {
     SetState(StartState::Searching);
     // The thread only reports; the dialog reacts on its own thread, and a report of an
     // earlier search (ended meanwhile) is dropped.
-    search_.Start([this](uint64_t generation) {
-        view_.PostToUi([this, generation] { OnDeviceFound(generation); });
+    search_.Start([this](uint64_t generation, const std::string& port) {
+        view_.PostToUi([this, generation, port] { OnDeviceFound(generation, port); });
     });
 }
 
-void StartPresenter::OnDeviceFound(uint64_t generation) {
+void StartPresenter::OnDeviceFound(uint64_t generation, const std::string& port) {
     if (state_ != StartState::Searching || generation != search_.Generation()) return;
+    port_ = port;
     SetState(StartState::Identifying);
     identifying_ = true;
     view_.StartTimer(StartDialogTimer::Identify, kIdentifyIntervalMs);
@@ -60,7 +64,7 @@ void StartPresenter::OnTimer(StartDialogTimer timer) {
 
 void StartPresenter::OnIdentifyTick() {
     StopChecking();
-    const bool identified = IdentifyDevice(DevicePortName());
+    const bool identified = IdentifyDevice(port_);
     view_.ClearStatus();
     if (!identified) return;  // timer 1 tries again
     view_.ShowDeviceReady(true);
@@ -75,10 +79,9 @@ void StartPresenter::AnnounceNewTrips() {
     if (!newTrips_ || announced_) return;
     announced_ = true;
     // What `get --new` would take into the save folder in the window's formats.
-    std::error_code code;
-    const std::filesystem::path current = std::filesystem::current_path(code);
+    const std::filesystem::path& current = context_.startFolder;
     TransferSettings settings;
-    settings.port = DevicePortName();
+    settings.port = port_;
     settings.timeoutMs = kWatchTimeoutMs;
     std::vector<RowEntry> rows;
     if (!FetchLogList(settings, rows).Succeeded()) return;
@@ -96,8 +99,7 @@ void StartPresenter::OnCheckTick() {
     // A chooser of the transfer window is open: the user's choice comes first, and the
     // device is looked at again once it has closed.
     if (IsSelecting()) return;
-    std::error_code code;
-    if (CheckConnection(DevicePortName(), PathToUtf8(std::filesystem::current_path(code)))) return;
+    if (CheckConnection(port_)) return;
     StopChecking();
     announced_ = false;  // the next device found is announced again
     StartSearch();

@@ -3,7 +3,7 @@
 // a second (timer 2) that the device still answers; a lost device stops the transfer window's
 // operation, closes it and sends the dialog back to waiting.
 //
-//   StartPresenter presenter(view);
+//   StartPresenter presenter(view, DesktopContext::OfThisProcess());
 //   presenter.OnShown();                  // first show: the search starts
 //   presenter.OnTimer(StartDialogTimer::Check); // from the view's timers
 //   presenter.OnEndCommand();             // End, Escape, the close box
@@ -11,8 +11,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "presenters/connection_check.h"
+#include "presenters/desktop_context.h"
 #include "presenters/device_search.h"
 #include "presenters/transfer_view.h"
 
@@ -54,8 +56,8 @@ class StartPresenter final : public ConnectionCheck {
 
     // `buttonMode`: what the dialog's one mode button opens. `finder`: one discovery pass
     // (empty for the port discovery).
-    explicit StartPresenter(StartView& view, TransferWindowMode buttonMode = ModeGpsLog,
-                            DeviceSearch::Finder finder = {});
+    StartPresenter(StartView& view, DesktopContext context,
+                   TransferWindowMode buttonMode = ModeGpsLog, DeviceSearch::Finder finder = {});
     // Stops the search and waits for its thread.
     ~StartPresenter() override;
 
@@ -82,6 +84,9 @@ class StartPresenter final : public ConnectionCheck {
 
     StartState State() const { return state_; }
     TransferWindowMode ButtonMode() const { return buttonMode_; }
+    const DesktopContext& Context() const { return context_; }
+    // Where the device was found last; the transfer window talks to it there.
+    const std::string& DevicePort() const { return port_; }
     bool IsSearching() const { return search_.IsSearching(); }
     bool IsChecking() const { return checking_; }
     TransferPresenter* TransferWindow() const { return transfer_; }
@@ -91,7 +96,7 @@ class StartPresenter final : public ConnectionCheck {
   private:
     void SetState(StartState state);
     void StartSearch();
-    void OnDeviceFound(uint64_t generation);
+    void OnDeviceFound(uint64_t generation, const std::string& port);
     void OnIdentifyTick();
     void OnCheckTick();
     void StartChecking();
@@ -100,6 +105,7 @@ class StartPresenter final : public ConnectionCheck {
     void AnnounceNewTrips();
 
     StartView& view_;
+    DesktopContext context_;
     TransferWindowMode buttonMode_;
     DeviceSearch search_;
     StartState state_ = StartState::Searching;
@@ -109,6 +115,7 @@ class StartPresenter final : public ConnectionCheck {
     bool checking_ = false;
     bool windowOpening_ = false;
     TransferPresenter* transfer_ = nullptr;
+    std::string port_;  // where the search last found the device
     std::function<void(int)> newTrips_;
     bool announced_ = false;  // since the device was plugged in
 };

@@ -46,11 +46,6 @@ class SelectingScope {
 constexpr MessagePair kFormatLabels[] = {kTextFormatKml, kTextFormatGpx, kTextFormatBoth,
                                          kTextFormatKmz};
 
-std::string CurrentFolder() {
-    std::error_code code;
-    return PathToUtf8(std::filesystem::current_path(code));
-}
-
 }  // namespace
 
 const std::vector<OutputFormats>& TransferPresenter::FormatChoices() {
@@ -60,20 +55,25 @@ const std::vector<OutputFormats>& TransferPresenter::FormatChoices() {
 }
 
 TransferPresenter::TransferPresenter(TransferView& view, TransferWindowMode mode,
+                                     DesktopContext context, std::string port,
                                      ConnectionCheck* check)
-    : view_(view), mode_(mode), check_(check) {}
+    : view_(view),
+      mode_(mode),
+      context_(std::move(context)),
+      port_(std::move(port)),
+      check_(check) {}
 
 void TransferPresenter::OnOpened() {
     using enum TransferControl;
     view_.SetLayout(mode_);
-    view_.SetListHeadings(
-        {Text(MsgSelect), Text(MsgFileName), Text(MsgSize), std::string(Say(kTextNewMark))});
+    view_.SetListHeadings({Text(MsgSelect), Text(MsgFileName), Text(MsgSize),
+                           std::string(Say(kTextNewMark, context_.language))});
     for (TransferControl control : {List, UpdateVoiceButton, GetButton, DeleteButton})
         view_.SetVisible(control, false);
     view_.SetText(SelectAllLabel, Text(MsgSelectAllValid));
     view_.SetText(VoicePathLabel, Text(MsgDataFilePath));
 
-    const std::filesystem::path current = PathFromUtf8(CurrentFolder());
+    const std::filesystem::path current = context_.startFolder;
     if (mode_ == ModeGpsLog) {
         path_ = ReadSaveFolder(current);
         formats_ = ReadSaveFormats(current);
@@ -81,7 +81,8 @@ void TransferPresenter::OnOpened() {
         const auto chosen = std::find(choices.begin(), choices.end(), formats_);
         if (chosen == choices.end()) formats_ = choices.front();
         std::vector<std::string> labels;
-        for (const MessagePair& label : kFormatLabels) labels.emplace_back(Say(label));
+        for (const MessagePair& label : kFormatLabels)
+            labels.emplace_back(Say(label, context_.language));
         view_.SetChoices(FormatChoice, labels,
                          chosen == choices.end() ? 0 : static_cast<int>(chosen - choices.begin()));
         view_.SetText(PathLabel, Text(MsgFolderPath));
@@ -133,8 +134,8 @@ void TransferPresenter::RefreshList() {
     } else if (check_ == nullptr || !check_->ExitRequested()) {
         // Ten empty rows would look like an empty device. (A program that is ending closes
         // the window instead.)
-        view_.ShowMessage(std::string(Say(kTextListUnreadable)),
-                          DescribeFailure(report, DevicePortName(), g_userLangId));
+        view_.ShowMessage(std::string(Say(kTextListUnreadable, context_.language)),
+                          DescribeFailure(report, port_, context_.language));
     }
     EndOperation();
 }
@@ -157,7 +158,7 @@ void TransferPresenter::MarkNewRows() {
         SavedLogRecord::Load(PathFromUtf8(view_.Text(TransferControl::PathEdit)), damage);
     for (std::size_t row = 0; row < rows_.size(); ++row)
         new_[row] = !rows_[row].invalid && IsNewLog(record, rows_[row], formats_);
-    view_.SetNewMarks(new_, std::string(Say(kTextNewMark)));
+    view_.SetNewMarks(new_, std::string(Say(kTextNewMark, context_.language)));
 }
 
 bool TransferPresenter::MayTick(int row) const {
@@ -199,7 +200,7 @@ void TransferPresenter::EnableGetAndDelete(bool enable) {
 
 void TransferPresenter::OnSelect() {
     SelectingScope selecting(selecting_);
-    const std::string current = CurrentFolder();
+    const std::string current = PathToUtf8(context_.startFolder);
     if (mode_ == ModeGpsLog) {
         // The chooser opens where logs go now.
         const std::string typed = view_.Text(TransferControl::PathEdit);
@@ -215,7 +216,7 @@ void TransferPresenter::OnSelect() {
         std::string error;
         // It is used now all the same; the user learns that it will not be kept.
         if (!WriteSaveFolder(PathFromUtf8(current), path_, error))
-            view_.ShowMessage(std::string(Say(kTextSettingsNotKept)), error);
+            view_.ShowMessage(std::string(Say(kTextSettingsNotKept, context_.language)), error);
     } else if (const auto file = view_.ChooseFile(Text(MsgFilterFpt), current)) {
         path_ = *file;
         view_.SetText(TransferControl::PathEdit, path_);
@@ -228,13 +229,14 @@ void TransferPresenter::OnFormatChosen(int index) {
     formats_ = choices[static_cast<std::size_t>(index)];
     MarkNewRows();  // what is new depends on the formats wanted
     std::string error;
-    if (!WriteSaveFormats(PathFromUtf8(CurrentFolder()), formats_, error))
-        view_.ShowMessage(std::string(Say(kTextFormatsNotKept)), error);
+    if (!WriteSaveFormats(context_.startFolder, formats_, error))
+        view_.ShowMessage(std::string(Say(kTextFormatsNotKept, context_.language)), error);
 }
 
 void TransferPresenter::OnSelectVoice() {
     SelectingScope selecting(selecting_);
-    if (const auto file = view_.ChooseFile(Text(MsgFilterVoice), CurrentFolder())) {
+    if (const auto file =
+            view_.ChooseFile(Text(MsgFilterVoice), PathToUtf8(context_.startFolder))) {
         voicePath_ = *file;
         view_.SetText(TransferControl::VoicePathEdit, voicePath_);
     }

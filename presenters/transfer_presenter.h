@@ -3,7 +3,7 @@
 // delete and the two uploads, their result boxes in the user's language, and the window's
 // end when the program is ending.
 //
-//   TransferPresenter presenter(view, ModeGpsLog, &startPresenter);
+//   TransferPresenter presenter(view, ModeGpsLog, context, port, &startPresenter);
 //   presenter.OnOpened();          // once the window shows: fetches the list
 //   presenter.OnGet();             // and the other clicks, from the view
 //
@@ -22,6 +22,7 @@
 #include "gpslog/gpslog.h"
 #include "gpslog/message_catalogue.h"
 #include "presenters/connection_check.h"
+#include "presenters/desktop_context.h"
 #include "presenters/progress_run.h"
 #include "presenters/transfer_view.h"
 #include "transfer/list_rows.h"
@@ -33,10 +34,12 @@ namespace kvd {
 
 class TransferPresenter {
   public:
-    TransferPresenter(TransferView& view, TransferWindowMode mode,
-                      ConnectionCheck* check = nullptr);
+    // `port`: where the opener found the device.
+    TransferPresenter(TransferView& view, TransferWindowMode mode, DesktopContext context,
+                      std::string port, ConnectionCheck* check = nullptr);
 
     TransferWindowMode Mode() const { return mode_; }
+    const DesktopContext& Context() const { return context_; }
 
     // The window is shown for the first time: its texts, its paths, then the list.
     void OnOpened();
@@ -68,7 +71,9 @@ class TransferPresenter {
 
   private:
     // A catalogue text in the user's language, as the view takes it.
-    static std::string Text(MessageEntry entry) { return std::string(MessageText(entry)); }
+    std::string Text(MessageEntry entry) const {
+        return std::string(MessageText(entry, context_.language));
+    }
 
     void RefreshList();
     void ShowRows();
@@ -92,6 +97,8 @@ class TransferPresenter {
 
     TransferView& view_;
     TransferWindowMode mode_;
+    DesktopContext context_;
+    std::string port_;
     ConnectionCheck* check_;
     std::string path_;       // save folder (GPS logs) or point-data file (update)
     std::string voicePath_;  // voice-synthesis data file

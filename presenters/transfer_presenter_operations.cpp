@@ -53,14 +53,14 @@ bool TransferPresenter::EndOperation() {
 
 void TransferPresenter::RunWithProgress(ProgressStyle style,
                                         const std::function<void()>& operation) {
-    ProgressRun run(std::move(style), operationCancel_);
+    ProgressRun run(std::move(style), operationCancel_, context_.language);
     view_.RunProgress(run, operation);
     run.Join();
 }
 
 TransferSettings TransferPresenter::OperationSettings(ProgressRun* run) const {
     TransferSettings settings;
-    settings.port = DevicePortName();
+    settings.port = port_;
     settings.cancel = &operationCancel_;
     if (run != nullptr) {
         settings.progress = &ProgressRun::Report;
@@ -104,10 +104,11 @@ class TransferPresenter::GetProgress : public JobObserver {
 
 JobInputs TransferPresenter::JobFor(const std::string& folder) const {
     JobInputs inputs;
-    inputs.port = DevicePortName();
+    inputs.port = port_;
     inputs.folder = folder;
     inputs.formats = formats_;
-    inputs.language = g_userLangId;
+    inputs.language = context_.language;
+    inputs.documents.language = context_.language;
     inputs.cancel = &operationCancel_;
     return inputs;
 }
@@ -136,7 +137,7 @@ void TransferPresenter::RunGet() {
     }
     GetJobResult got;
     {
-        ProgressRun run(ProgressStyle::Percent(), operationCancel_);
+        ProgressRun run(ProgressStyle::Percent(), operationCancel_, context_.language);
         GetProgress progress(run, static_cast<int>(selected.size()));
         TransferJob job(inputs, progress);
         view_.RunProgress(run, [&] { got = job.Get(selected, rows_, DeleteAfterSaving::No); });
@@ -166,7 +167,7 @@ void TransferPresenter::RunGet() {
         for (const auto& file : log.written)
             written.push_back("    " + PathToUtf8(file.filename()));
     if (!written.empty()) {
-        lines.emplace_back(Say(kTextFilesWritten));
+        lines.emplace_back(Say(kTextFilesWritten, context_.language));
         lines.insert(lines.end(), written.begin(), written.end());
     }
     // The list shows what is saved now before the box speaks of it.
@@ -175,7 +176,7 @@ void TransferPresenter::RunGet() {
     if (written.empty()) {
         view_.ShowMessage(text, JoinLines(lines));
     } else if (view_.ShowMessageOffering(text, JoinLines(lines),
-                                         std::string(Say(kTextOpenFolder)))) {
+                                         std::string(Say(kTextOpenFolder, context_.language)))) {
         view_.OpenFolder(path_);
     }
 }
@@ -195,14 +196,14 @@ void TransferPresenter::RunUpdate(TransferControl edit, std::string& path,
     }
     OperationReport report;
     {
-        ProgressRun run(ProgressStyle::Percent(), operationCancel_);
+        ProgressRun run(ProgressStyle::Percent(), operationCancel_, context_.language);
         const TransferSettings settings = OperationSettings(&run);
         view_.RunProgress(run, [&] { report = SendUpdateFile(settings, commandLine, path); });
         run.Join();
     }
-    ShowResult(report.Succeeded(), MsgUpdateOk, MsgUpdateError,
-               report.Succeeded() ? std::string()
-                                  : DescribeFailure(report, DevicePortName(), g_userLangId));
+    ShowResult(
+        report.Succeeded(), MsgUpdateOk, MsgUpdateError,
+        report.Succeeded() ? std::string() : DescribeFailure(report, port_, context_.language));
     EndOperation();
 }
 
@@ -222,7 +223,8 @@ void TransferPresenter::RunDelete() {
     const std::vector<std::string> unsaved = job.UnsavedAmong(rows_, selected);
     if (!unsaved.empty() &&
         !view_.Ask(UnsavedDeleteQuestion(unsaved, job.Inputs().folder, job.Inputs().language),
-                   std::string(Say(kTextDelete)), std::string(Say(kTextCancel))))
+                   std::string(Say(kTextDelete, context_.language)),
+                   std::string(Say(kTextCancel, context_.language))))
         return;
 
     // The dialog says a delete cannot be interrupted, and it cannot: neither the user nor

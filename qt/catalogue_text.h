@@ -1,4 +1,4 @@
-// Catalogue texts as Qt strings, in the user's language.
+// Catalogue texts as Qt strings.
 #pragma once
 
 #include <QString>
@@ -7,8 +7,8 @@
 
 namespace kvd {
 
-inline QString CatalogueText(MessageEntry entry) {
-    const std::string_view text = MessageText(entry);
+inline QString CatalogueText(MessageEntry entry, uint16_t language) {
+    const std::string_view text = MessageText(entry, language);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     // The program lives on in its icon while its windows come and go.
     application.setQuitOnLastWindowClosed(false);
-    kvd::InitUserLanguage();
     kvd::InstanceLock lock;
-    kvd::TrayWindow tray(lock, mode);
+    kvd::TrayWindow tray(lock, kvd::DesktopContext::OfThisProcess(), mode);
     return tray.Run();
 }

@@ -14,14 +14,14 @@ ProgressDialog::ProgressDialog(QWidget* owner, ProgressRun& run)
     : QDialog(owner), m_run(run), m_pOwner(owner) {
     // Modal over its owner's windows only: the tray icon's exit must stay reachable.
     setWindowModality(Qt::WindowModal);
-    const QString starting = QString::fromStdString(ProgressRun::StartingText());
+    const QString starting = QString::fromStdString(m_run.StartingText());
     setWindowTitle(starting);
     m_wndMessage = new QLabel(starting, this);
     m_wndMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_wndMessage->setWordWrap(true);
     m_wndProgress = new QProgressBar(this);
     m_wndProgress->setTextVisible(false);
-    m_wndCancel = new QPushButton(QString::fromStdString(ProgressRun::CancelText()), this);
+    m_wndCancel = new QPushButton(QString::fromStdString(m_run.CancelText()), this);
     // Enter must not press Cancel: nothing in this window is a default button.
     m_wndCancel->setAutoDefault(false);
     m_wndCancel->setDefault(false);

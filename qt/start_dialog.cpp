@@ -11,9 +11,11 @@
 
 namespace kvd {
 
-StartDialog::StartDialog(QWidget* parent, TransferPrompts* prompts, TransferWindowMode buttonMode,
-                         DeviceSearch::Finder finder)
-    : QDialog(parent), m_pPrompts(prompts), m_presenter(*this, buttonMode, std::move(finder)) {
+StartDialog::StartDialog(QWidget* parent, TransferPrompts* prompts, const DesktopContext& context,
+                         TransferWindowMode buttonMode, DeviceSearch::Finder finder)
+    : QDialog(parent),
+      m_pPrompts(prompts),
+      m_presenter(*this, context, buttonMode, std::move(finder)) {
     // Modal only over its own windows: the tray icon, an application window too, must take
     // its right click while the dialog runs.
     setWindowModality(Qt::WindowModal);
@@ -42,10 +44,11 @@ void StartDialog::CreateControls() {
         m_presenter.ButtonMode() == ModeUpdate ? MsgUpdate : MsgGpsLogData;
     m_btnGps = new CustomButton(this);
     m_btnGps->setGeometry(ToQRect(layout::start::kModeButton));
-    m_btnGps->SetTexts(CatalogueText(modeText), CatalogueText(MsgConnecting));
+    const uint16_t language = m_presenter.Context().language;
+    m_btnGps->SetTexts(CatalogueText(modeText, language), CatalogueText(MsgConnecting, language));
     m_btnEnd = new CustomButton(this);
     m_btnEnd->setGeometry(ToQRect(layout::start::kEndButton));
-    m_btnEnd->SetTexts(CatalogueText(MsgEnd), CatalogueText(MsgEnd));
+    m_btnEnd->SetTexts(CatalogueText(MsgEnd, language), CatalogueText(MsgEnd, language));
     m_labelStatus = new QLabel(this);
     m_labelStatus->setGeometry(ToQRect(layout::start::kStatus));
     m_labelStatus->setAttribute(Qt::WA_TranslucentBackground);
@@ -97,8 +100,8 @@ void StartDialog::ClearStatus() {
 }
 
 void StartDialog::OpenTransferWindow(TransferWindowMode mode) {
-    m_pTransferDlg =
-        new TransferWindow(this, mode, &m_presenter, &ProgressDialog::RunModal, m_pPrompts);
+    m_pTransferDlg = new TransferWindow(this, mode, m_presenter.Context(), m_presenter.DevicePort(),
+                                        &m_presenter, &ProgressDialog::RunModal, m_pPrompts);
     m_presenter.OnTransferWindowOpened(m_pTransferDlg->Presenter());
     connect(m_pTransferDlg, &QDialog::finished, this, &StartDialog::OnTransferWindowFinished);
     emit TransferWindowOpened(m_pTransferDlg);

@@ -29,6 +29,7 @@ class StartDialog : public QDialog, public StartView {
     // `buttonMode`: what the mode button opens; `prompts` goes to the transfer windows it
     // opens (null: the real boxes and choosers); `finder`: the presenter's search pass.
     explicit StartDialog(QWidget* parent = nullptr, TransferPrompts* prompts = nullptr,
+                         const DesktopContext& context = DesktopContext::OfThisProcess(),
                          TransferWindowMode buttonMode = ModeGpsLog,
                          DeviceSearch::Finder finder = {});
     ~StartDialog() override;

@@ -23,11 +23,11 @@ QLabel* MakeLabel(QWidget* parent, const QRect& area) {
     return label;
 }
 
-CustomButton* MakeButton(QWidget* parent, const QRect& area, MessageEntry text) {
+CustomButton* MakeButton(QWidget* parent, const QRect& area, MessageEntry text, uint16_t language) {
     auto* button = new CustomButton(parent);
     button->setGeometry(area);
     // This window gives both states the same text.
-    button->SetTexts(CatalogueText(text), CatalogueText(text));
+    button->SetTexts(CatalogueText(text, language), CatalogueText(text, language));
     return button;
 }
 
@@ -44,10 +44,11 @@ QString QtFilter(const std::string& catalogueFilter) {
 }  // namespace
 
 TransferWindow::TransferWindow(QWidget* parent, TransferWindowMode mode,
+                               const DesktopContext& context, const std::string& port,
                                ConnectionCheck* connectionCheck, ProgressDialogRunner progress,
                                TransferPrompts* prompts)
     : QDialog(parent),
-      m_presenter(*this, mode, connectionCheck),
+      m_presenter(*this, mode, context, port, connectionCheck),
       m_runProgress(std::move(progress)),
       m_pPrompts(prompts != nullptr ? prompts : &m_desktopPrompts) {
     setWindowIcon(ProgramIcon());
@@ -58,6 +59,7 @@ TransferWindow::TransferWindow(QWidget* parent, TransferWindowMode mode,
 TransferWindow::~TransferWindow() = default;
 
 void TransferWindow::CreateControls() {
+    const uint16_t language = m_presenter.Context().language;
     QFont windowFont = font();
     windowFont.setPointSize(9);
     setFont(windowFont);
@@ -67,22 +69,22 @@ void TransferWindow::CreateControls() {
     m_labelPath = MakeLabel(this, ToQRect(design::kPathLabel));
     m_editPath = new DropEdit(this);
     m_editPath->setGeometry(ToQRect(design::kPathEdit));
-    m_btnSelect = MakeButton(this, ToQRect(design::kSelectButton), MsgSelect);
-    m_btnGet = MakeButton(this, ToQRect(design::kGetButton), MsgGetSelected);
+    m_btnSelect = MakeButton(this, ToQRect(design::kSelectButton), MsgSelect, language);
+    m_btnGet = MakeButton(this, ToQRect(design::kGetButton), MsgGetSelected, language);
     m_comboFormat = new QComboBox(this);
     m_comboFormat->setGeometry(ToQRect(design::kFormatChoice));
     m_labelVoice = MakeLabel(this, ToQRect(design::kVoiceLabel));
     m_labelVoicePath = MakeLabel(this, ToQRect(design::kVoicePathLabel));
     m_editVoicePath = new DropEdit(this);
     m_editVoicePath->setGeometry(ToQRect(design::kVoicePathEdit));
-    m_btnSelectVoice = MakeButton(this, ToQRect(design::kSelectVoiceButton), MsgSelect);
-    m_btnUpdateVoice = MakeButton(this, ToQRect(design::kUpdateVoiceButton), MsgUpdate);
+    m_btnSelectVoice = MakeButton(this, ToQRect(design::kSelectVoiceButton), MsgSelect, language);
+    m_btnUpdateVoice = MakeButton(this, ToQRect(design::kUpdateVoiceButton), MsgUpdate, language);
     m_labelList = MakeLabel(this, ToQRect(design::kListLabel));
     m_selectAll = new QCheckBox(this);
     m_selectAll->setGeometry(ToQRect(design::kSelectAllBox));
     m_labelSelectAll = MakeLabel(this, ToQRect(design::kSelectAllLabel));
-    m_btnDelete = MakeButton(this, ToQRect(design::kDeleteButton), MsgDeleteSelected);
-    m_btnClose = MakeButton(this, ToQRect(design::kCloseButton), MsgClose);
+    m_btnDelete = MakeButton(this, ToQRect(design::kDeleteButton), MsgDeleteSelected, language);
+    m_btnClose = MakeButton(this, ToQRect(design::kCloseButton), MsgClose, language);
     m_list = new CheckList(this);
     m_list->setGeometry(ToQRect(design::kList));
 

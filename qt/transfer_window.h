@@ -47,7 +47,9 @@ class TransferWindow : public QDialog, public TransferView {
     static constexpr QSize kGpsLogSize = ToQSize(layout::transfer::kGpsLogClient);
     static constexpr QSize kUpdateSize = ToQSize(layout::transfer::kUpdateClient);
 
-    TransferWindow(QWidget* parent, TransferWindowMode mode, ConnectionCheck* connectionCheck,
+    // `port`: where the opener found the device.
+    TransferWindow(QWidget* parent, TransferWindowMode mode, const DesktopContext& context,
+                   const std::string& port, ConnectionCheck* connectionCheck,
                    ProgressDialogRunner progress, TransferPrompts* prompts = nullptr);
     ~TransferWindow() override;
 

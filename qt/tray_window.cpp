@@ -9,8 +9,9 @@
 
 namespace kvd {
 
-TrayWindow::TrayWindow(InstanceLock& lock, TransferWindowMode mode, TransferPrompts* prompts)
-    : m_pPrompts(prompts), m_session(*this, lock, mode) {
+TrayWindow::TrayWindow(InstanceLock& lock, const DesktopContext& context, TransferWindowMode mode,
+                       TransferPrompts* prompts)
+    : m_pPrompts(prompts), m_session(*this, lock, context, mode) {
     m_icon.setIcon(ProgramIcon());
     m_icon.setToolTip(QStringLiteral("KVD-2730"));
     // Not set as the icon's context menu: it must stay shut while a chooser is open.
@@ -37,7 +38,7 @@ void TrayWindow::ShowIcon(const std::string& exitText) {
 void TrayWindow::HideIcon() { m_icon.hide(); }
 
 void TrayWindow::RunStartDialog(TransferWindowMode mode) {
-    StartDialog dialog(nullptr, m_pPrompts, mode);
+    StartDialog dialog(nullptr, m_pPrompts, m_session.Context(), mode);
     m_pStartDlg = &dialog;
     m_session.OnStartDialogOpened(dialog.Presenter());
     emit StartDialogOpened(&dialog);

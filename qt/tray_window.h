@@ -21,8 +21,8 @@ class TrayWindow : public QObject, public SessionView {
   public:
     // `prompts` goes to the transfer windows (null: the real boxes and choosers); `mode` is
     // what the start dialog's button opens; `lock` is the single-instance rule.
-    TrayWindow(InstanceLock& lock, TransferWindowMode mode = ModeGpsLog,
-               TransferPrompts* prompts = nullptr);
+    TrayWindow(InstanceLock& lock, const DesktopContext& context,
+               TransferWindowMode mode = ModeGpsLog, TransferPrompts* prompts = nullptr);
     ~TrayWindow() override;
 
     // The whole run; returns the program's exit status.

@@ -137,7 +137,8 @@ FileConversion LogSaver::WriteAll(std::span<const uint8_t> data, const std::stri
     };
     bool allWritten = true;
     for (const OutputFormatInfo* format : ChosenFormats(options_.formats)) {
-        allWritten = keep(format->write(data, folder, name, icons, watch, sameFile, options_.zone));
+        allWritten =
+            keep(format->write(data, folder, name, icons, watch, sameFile, options_.locale));
         if (!allWritten) break;
     }
     if (allWritten && options_.keepRaw) {

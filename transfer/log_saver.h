@@ -39,8 +39,10 @@ struct SaveOptions {
     bool keepUnconvertible = true;      // save the raw bytes of a log that cannot be converted
     ConversionProgress progress = nullptr;
     void* progressContext = nullptr;
-    OutputFormats formats = {};             // at least one of them
-    TimeZone zone = {};                     // of the logs' start times and the local times shown
+    OutputFormats formats = {};  // at least one of them
+    // Of the documents: the zone of the logs' start times and the local times shown, and the
+    // language of their texts.
+    DocumentLocale locale = {};
     const CancelRequest* cancel = nullptr;  // stops a conversion under way
     // Tests only: runs just before each file of a log takes its final name, with that name.
     std::function<void(const std::filesystem::path&)> beforeFinalName = nullptr;

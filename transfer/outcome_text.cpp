@@ -6,7 +6,6 @@
 
 #include "common/path_text.h"
 #include "gpslog/message_catalogue.h"
-#include "transfer/phrase.h"
 
 namespace kvd {
 namespace {
@@ -14,11 +13,6 @@ namespace {
 std::string Seconds(int32_t milliseconds) {
     if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000);
     return std::to_string(milliseconds / 1000) + "." + std::to_string(milliseconds % 1000 / 100);
-}
-
-std::string WithDetail(const std::string& sentence, const std::string& detail, bool japanese) {
-    if (detail.empty()) return sentence;
-    return japanese ? sentence + "（" + detail + "）" : sentence + ": " + detail;
 }
 
 std::string OpenFailure(PortOpenError error, const std::string& port, Phrase say) {
@@ -68,17 +62,16 @@ std::string CauseSentence(const CallOutcome& outcome, bool inTransfer, Phrase sa
         case FailureCause::FileMissing:
             return say("the file does not exist", "ファイルがありません");
         case FailureCause::FileUnreadable:
-            return WithDetail(say("the file cannot be read", "ファイルを読めません"),
-                              outcome.detail, say.japanese);
+            return say.With(say("the file cannot be read", "ファイルを読めません"), outcome.detail);
         case FailureCause::FileEmpty:
             return say("the file is empty", "ファイルが空です");
         case FailureCause::FileTooLarge:
             return say("the file is larger than the device accepts",
                        "ファイルが装置の受け付ける大きさを超えています");
         case FailureCause::FileUnwritable:
-            return WithDetail(say("the received file could not be saved",
-                                  "受信したファイルを保存できませんでした"),
-                              outcome.detail, say.japanese);
+            return say.With(say("the received file could not be saved",
+                                "受信したファイルを保存できませんでした"),
+                            outcome.detail);
         case FailureCause::None:
             break;
     }
@@ -178,7 +171,7 @@ std::string StageSentence(const OperationReport& report, const std::string& port
 
 std::string DescribeFailure(const OperationReport& report, const std::string& port, uint16_t langId,
                             bool withCommand) {
-    const Phrase say{langId == kLangIdJapanese};
+    const Phrase say(langId);
     std::string sentence;
     if (report.Cancelled()) {
         sentence = say("cancelled", "中止しました");
@@ -198,7 +191,7 @@ std::string DescribeFailure(const OperationReport& report, const std::string& po
 }
 
 std::string DescribeSavedLog(const SavedLog& log, uint16_t langId) {
-    const Phrase say{langId == kLangIdJapanese};
+    const Phrase say(langId);
     const std::string& name = log.deviceName;
     switch (log.result) {
         case SaveResult::Converted:

@@ -2,7 +2,7 @@
 //
 //   const OperationReport report = DeleteSelectedFiles(settings, slots);
 //   if (!report.Succeeded())
-//       show(DescribeFailure(report, settings.port, g_userLangId));
+//       show(DescribeFailure(report, settings.port, language));
 //   // e.g. "the device refused to delete slot 3 (status 2)"
 //
 // Sentences start in lower case and carry no final full stop (English), so that callers can

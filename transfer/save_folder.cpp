@@ -8,7 +8,6 @@
 #include "common/path_text.h"
 #include "common/system_text.h"
 #include "gpslog/message_catalogue.h"
-#include "transfer/phrase.h"
 
 namespace kvd {
 namespace {
@@ -42,7 +41,7 @@ std::optional<std::string> NameProblem(const std::string& folder, Phrase say) {
 }  // namespace
 
 std::optional<std::string> SaveFolderProblem(const std::string& folder, uint16_t langId) {
-    const Phrase say{langId == kLangIdJapanese};
+    const Phrase say(langId);
     if (auto problem = NameProblem(folder, say)) return problem;
     const std::filesystem::path given = PathFromUtf8(Shown(folder));
     std::filesystem::path existing = given;
@@ -80,7 +79,7 @@ std::optional<std::string> SaveFolderProblem(const std::string& folder, uint16_t
 }
 
 std::optional<std::string> MakeSaveFolder(const std::string& folder, uint16_t langId) {
-    const Phrase say{langId == kLangIdJapanese};
+    const Phrase say(langId);
     if (auto problem = NameProblem(folder, say)) return problem;
     const std::filesystem::path path = PathFromUtf8(Shown(folder));
     std::error_code code;

@@ -129,7 +129,7 @@ GetJobResult TransferJob::Get(std::span<const int> slots, const std::vector<RowE
     options.keepRaw = inputs_.keepRaw;
     options.keepUnconvertible = inputs_.keepUnconvertible;
     options.formats = inputs_.formats;
-    options.zone = inputs_.zone;
+    options.locale = inputs_.documents;
     options.cancel = inputs_.cancel;
     options.record = &record;
     options.nameByStart = inputs_.nameByStart;

@@ -34,11 +34,11 @@ struct JobInputs {
     int32_t timeoutMs = kDefaultTimeoutMs;
     std::string folder = ".";  // the save folder, UTF-8
     OutputFormats formats = {};
-    TimeZone zone = {};
+    DocumentLocale documents = {};         // the zone and the language of the documents written
     bool nameByStart = false;              // files named by the log's start, not the device's name
     bool keepRaw = false;                  // each raw log beside its converted files
     bool keepUnconvertible = true;         // the raw bytes of a log that cannot be converted
-    uint16_t language = kLangIdEnglishUs;  // of the texts the job writes (the record's damage)
+    uint16_t language = kLangIdEnglishUs;  // of the messages it writes (the record's damage)
     IconReachability* icons = nullptr;     // null: the fallback icons, no network check
     const CancelRequest* cancel = nullptr;
 };

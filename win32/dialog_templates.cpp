@@ -5,9 +5,9 @@
 namespace kvd::win32 {
 namespace {
 
-const DLGTEMPLATE* FindTemplate(int templateId) {
+const DLGTEMPLATE* FindTemplate(int templateId, uint16_t languageId) {
     HMODULE module = GetModuleHandleW(nullptr);
-    const WORD language = g_userLangId == kLangIdJapanese
+    const WORD language = languageId == kLangIdJapanese
                               ? MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT)
                               : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     HRSRC resource = FindResourceExW(module, RT_DIALOG, MAKEINTRESOURCEW(templateId), language);
@@ -20,15 +20,17 @@ const DLGTEMPLATE* FindTemplate(int templateId) {
 
 }  // namespace
 
-HWND CreateDialogInLanguage(int templateId, HWND owner, DLGPROC procedure, LPARAM parameter) {
-    const DLGTEMPLATE* dialog = FindTemplate(templateId);
+HWND CreateDialogInLanguage(int templateId, uint16_t language, HWND owner, DLGPROC procedure,
+                            LPARAM parameter) {
+    const DLGTEMPLATE* dialog = FindTemplate(templateId, language);
     if (dialog == nullptr) return nullptr;
     return CreateDialogIndirectParamW(GetModuleHandleW(nullptr), dialog, owner, procedure,
                                       parameter);
 }
 
-INT_PTR RunDialogInLanguage(int templateId, HWND owner, DLGPROC procedure, LPARAM parameter) {
-    const DLGTEMPLATE* dialog = FindTemplate(templateId);
+INT_PTR RunDialogInLanguage(int templateId, uint16_t language, HWND owner, DLGPROC procedure,
+                            LPARAM parameter) {
+    const DLGTEMPLATE* dialog = FindTemplate(templateId, language);
     if (dialog == nullptr) return -1;
     return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog, owner, procedure, parameter);
 }

@@ -5,11 +5,15 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 namespace kvd::win32 {
 
 // A modeless dialog (the caller runs its messages); null when it could not be made.
-HWND CreateDialogInLanguage(int templateId, HWND owner, DLGPROC procedure, LPARAM parameter);
+HWND CreateDialogInLanguage(int templateId, uint16_t language, HWND owner, DLGPROC procedure,
+                            LPARAM parameter);
 // A modal dialog; returns its end code, or -1 when it could not be made.
-INT_PTR RunDialogInLanguage(int templateId, HWND owner, DLGPROC procedure, LPARAM parameter);
+INT_PTR RunDialogInLanguage(int templateId, uint16_t language, HWND owner, DLGPROC procedure,
+                            LPARAM parameter);
 
 }  // namespace kvd::win32

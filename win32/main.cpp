@@ -49,11 +49,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     InitCommonControlsEx(&controls);
     // The system's choosers are COM objects of this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    kvd::InitUserLanguage();
     int status = 0;
     {
         kvd::InstanceLock lock;
-        kvd::win32::TrayWindow tray(lock, mode);
+        kvd::win32::TrayWindow tray(lock, kvd::DesktopContext::OfThisProcess(), mode);
         status = tray.Run();
     }
     if (SUCCEEDED(com)) CoUninitialize();

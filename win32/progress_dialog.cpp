@@ -19,8 +19,8 @@ ProgressDialog::ProgressDialog(HWND owner, ProgressRun& run, std::function<void(
 
 void ProgressDialog::Run(HWND owner, ProgressRun& run, std::function<void()> operation) {
     ProgressDialog dialog(owner, run, std::move(operation));
-    const INT_PTR result =
-        RunDialogInLanguage(IDD_PROGRESS, owner, &DialogWindow::Procedure, dialog.Parameter());
+    const INT_PTR result = RunDialogInLanguage(IDD_PROGRESS, run.Language(), owner,
+                                               &DialogWindow::Procedure, dialog.Parameter());
     if (result == -1 && dialog.Window() == nullptr && dialog.operation_) {
         // No dialog could be made: the operation still runs, without one to show it.
         dialog.operation_();

@@ -12,12 +12,14 @@
 namespace kvd::win32 {
 namespace {
 
-std::wstring Catalogue(MessageEntry entry) { return Wide(MessageText(entry)); }
+std::wstring Catalogue(MessageEntry entry, uint16_t language) {
+    return Wide(MessageText(entry, language));
+}
 
 }  // namespace
 
-StartDialog::StartDialog(TransferWindowMode buttonMode)
-    : DialogWindow(WindowRole::Start), presenter_(*this, buttonMode) {}
+StartDialog::StartDialog(const DesktopContext& context, TransferWindowMode buttonMode)
+    : DialogWindow(WindowRole::Start), presenter_(*this, context, buttonMode) {}
 
 StartDialog::~StartDialog() {
     transfer_.reset();
@@ -41,8 +43,8 @@ const char* StartDialog::StateName(StartState state) {
 }
 
 bool StartDialog::Open() {
-    if (CreateDialogInLanguage(IDD_START, nullptr, &DialogWindow::Procedure, Parameter()) ==
-        nullptr)
+    if (CreateDialogInLanguage(IDD_START, presenter_.Context().language, nullptr,
+                               &DialogWindow::Procedure, Parameter()) == nullptr)
         return false;
     ShowWindow(window_, SW_SHOW);
     SetForegroundWindow(window_);
@@ -58,9 +60,11 @@ void StartDialog::OnInit() {
     for (int id : {IDC_MODE_BUTTON, IDCANCEL}) AttachCustomButton(GetDlgItem(window_, id));
     // The one mode button opens what the presenter was made for, with that mode's text.
     const MessageEntry modeText = presenter_.ButtonMode() == ModeUpdate ? MsgUpdate : MsgGpsLogData;
-    SetButtonTexts(GetDlgItem(window_, IDC_MODE_BUTTON), Catalogue(modeText),
-                   Catalogue(MsgConnecting));
-    SetButtonTexts(GetDlgItem(window_, IDCANCEL), Catalogue(MsgEnd), Catalogue(MsgEnd));
+    const uint16_t language = presenter_.Context().language;
+    SetButtonTexts(GetDlgItem(window_, IDC_MODE_BUTTON), Catalogue(modeText, language),
+                   Catalogue(MsgConnecting, language));
+    SetButtonTexts(GetDlgItem(window_, IDCANCEL), Catalogue(MsgEnd, language),
+                   Catalogue(MsgEnd, language));
     banner_ = LoadBanner();
     dpi_ = WindowDpi(window_);
     LayOut(dpi_);
@@ -134,7 +138,8 @@ void StartDialog::ClearStatus() {
 }
 
 void StartDialog::OpenTransferWindow(TransferWindowMode mode) {
-    transfer_ = std::make_unique<TransferWindow>(window_, mode, &presenter_);
+    transfer_ = std::make_unique<TransferWindow>(window_, mode, presenter_.Context(),
+                                                 presenter_.DevicePort(), &presenter_);
     presenter_.OnTransferWindowOpened(transfer_->Presenter());
     if (!transfer_->Open()) {
         transfer_.reset();

@@ -15,7 +15,7 @@ namespace kvd::win32 {
 
 class StartDialog final : public DialogWindow, public StartView {
   public:
-    explicit StartDialog(TransferWindowMode buttonMode);
+    StartDialog(const DesktopContext& context, TransferWindowMode buttonMode);
     ~StartDialog() override;
 
     // Makes and shows the dialog; false when it could not be made.

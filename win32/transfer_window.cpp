@@ -92,8 +92,11 @@ bool IsButton(int id) {
 
 }  // namespace
 
-TransferWindow::TransferWindow(HWND owner, TransferWindowMode mode, ConnectionCheck* check)
-    : DialogWindow(WindowRole::Transfer), owner_(owner), presenter_(*this, mode, check) {}
+TransferWindow::TransferWindow(HWND owner, TransferWindowMode mode, const DesktopContext& context,
+                               const std::string& port, ConnectionCheck* check)
+    : DialogWindow(WindowRole::Transfer),
+      owner_(owner),
+      presenter_(*this, mode, context, port, check) {}
 
 TransferWindow::~TransferWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
@@ -101,8 +104,8 @@ TransferWindow::~TransferWindow() {
 }
 
 bool TransferWindow::Open() {
-    if (CreateDialogInLanguage(IDD_TRANSFER, owner_, &DialogWindow::Procedure, Parameter()) ==
-        nullptr)
+    if (CreateDialogInLanguage(IDD_TRANSFER, presenter_.Context().language, owner_,
+                               &DialogWindow::Procedure, Parameter()) == nullptr)
         return false;
     // Modal over its owner.
     EnableWindow(owner_, FALSE);

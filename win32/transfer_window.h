@@ -21,7 +21,9 @@ namespace kvd::win32 {
 
 class TransferWindow final : public DialogWindow, public TransferView {
   public:
-    TransferWindow(HWND owner, TransferWindowMode mode, ConnectionCheck* check);
+    // `port`: where the opener found the device.
+    TransferWindow(HWND owner, TransferWindowMode mode, const DesktopContext& context,
+                   const std::string& port, ConnectionCheck* check);
     ~TransferWindow() override;
 
     // Makes and shows the window; false when it could not be made. The list is fetched

@@ -22,7 +22,8 @@ void CopyField(wchar_t (&field)[N], const std::wstring& text) {
 
 }  // namespace
 
-TrayWindow::TrayWindow(InstanceLock& lock, TransferWindowMode mode) : session_(*this, lock, mode) {}
+TrayWindow::TrayWindow(InstanceLock& lock, const DesktopContext& context, TransferWindowMode mode)
+    : session_(*this, lock, context, mode) {}
 
 TrayWindow::~TrayWindow() {
     queue_.SetWindow(nullptr);
@@ -144,7 +145,7 @@ void TrayWindow::HideIcon() {
 }
 
 void TrayWindow::RunStartDialog(TransferWindowMode mode) {
-    StartDialog dialog(mode);
+    StartDialog dialog(session_.Context(), mode);
     startDialog_ = &dialog;
     session_.OnStartDialogOpened(dialog.Presenter());
     if (dialog.Open()) RunMessagesUntil([&dialog] { return dialog.Ended(); });

@@ -18,7 +18,7 @@ class StartDialog;
 
 class TrayWindow final : public SessionView {
   public:
-    TrayWindow(InstanceLock& lock, TransferWindowMode mode);
+    TrayWindow(InstanceLock& lock, const DesktopContext& context, TransferWindowMode mode);
     ~TrayWindow() override;
 
     // The whole run; returns the program's exit status.

@@ -148,22 +148,22 @@ TEST(Recovery, TheDesktopSearchRecoversAPortOncePerPlugIn) {
     ::setenv("KVD2730_PORTS", path.c_str(), 1);
 
     RecoverOncePerPlugIn search;
-    EXPECT_EQ(search.FindDevicePort(), 0);
+    EXPECT_EQ(search.FindDevicePort(), std::nullopt);
     const std::string first = other->Received();
     other = std::make_unique<test::ScriptedPeer>(std::vector<test::PeerStep>{
         {"GPS-9000 ready\n> "}, test::AfterHost(test::PeerStep::kUntilQuiet)});
     fs::remove(path);
     fs::create_symlink(other->Port(), path);
     // The same name answers the same way (the link swapped without a pass between): no CAN.
-    EXPECT_EQ(search.FindDevicePort(), 0);
+    EXPECT_EQ(search.FindDevicePort(), std::nullopt);
     const std::string second = other->Received();
 
     fs::remove(path);  // unplugged: a pass finds nothing to open
-    EXPECT_EQ(search.FindDevicePort(), 0);
+    EXPECT_EQ(search.FindDevicePort(), std::nullopt);
     other = std::make_unique<test::ScriptedPeer>(std::vector<test::PeerStep>{
         {"GPS-9000 ready\n> "}, test::AfterHost(test::PeerStep::kUntilQuiet)});
     fs::create_symlink(other->Port(), path);
-    EXPECT_EQ(search.FindDevicePort(), 0);
+    EXPECT_EQ(search.FindDevicePort(), std::nullopt);
     const std::string replugged = other->Received();
     ::unsetenv("KVD2730_PORTS");
     fs::remove(path);

@@ -90,11 +90,11 @@ TEST_P(Discovery, TakesTheFirstPortThatAnswersAsTheDevice) {
         paths.push_back(ports.back().path);
     }
     PortList list(paths);
-    ASSERT_EQ(FindDevicePort(), 1);
+    const std::optional<PortCandidate> found = FindDevicePort();
+    ASSERT_TRUE(found.has_value());
     const auto device = std::find(GetParam().begin(), GetParam().end(), Kind::Device);
     const std::size_t index = static_cast<std::size_t>(device - GetParam().begin());
-    EXPECT_EQ(DevicePortName(), paths[index]);
-    EXPECT_EQ(g_devicePort, static_cast<int32_t>(index));
+    EXPECT_EQ(found->path, paths[index]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,10 +113,7 @@ TEST(Discovery, FindsNothingAmongPortsThatAreNotTheDevice) {
         paths.push_back(ports.back().path);
     }
     PortList list(paths);
-    SetDevicePort(-1, "");
-    EXPECT_EQ(FindDevicePort(), 0);
-    EXPECT_EQ(g_devicePort, -1);
-    EXPECT_EQ(DevicePortName(), "");
+    EXPECT_EQ(FindDevicePort(), std::nullopt);
 }
 
 TEST(ProbePortPath, TellsWhyAPortWasNotTheDevice) {

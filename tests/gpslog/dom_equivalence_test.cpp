@@ -20,7 +20,7 @@ std::string Sprintf(std::string_view format, auto... args) {
 }
 
 std::vector<uint8_t> KmlByDom(const GpsLog& log, const std::string& trackName,
-                              const KmlIcons& icons) {
+                              const KmlIcons& icons, uint16_t language) {
     const std::string head =
         "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"
         "<kml xmlns='http://www.opengis.net/kml/2.2'>"
@@ -40,8 +40,8 @@ std::vector<uint8_t> KmlByDom(const GpsLog& log, const std::string& trackName,
     const CalendarFields e =
         TimeToLocalCalendar(log.fixes.empty() ? log.start_time : log.fixes.back().time);
     const std::string summary =
-        Sprintf(MessageText(MsgKmlTrackSummary), s.year, s.month, s.day, s.hour, s.minute, s.second,
-                e.year, e.month, e.day, e.hour, e.minute, e.second, log.interval);
+        Sprintf(MessageText(MsgKmlTrackSummary, language), s.year, s.month, s.day, s.hour, s.minute,
+                s.second, e.year, e.month, e.day, e.hour, e.minute, e.second, log.interval);
     const std::string text = Sprintf(head, icons.blueDot.c_str(), icons.yellowPushpin.c_str(),
                                      icons.bluePushpin.c_str(), summary.c_str());
     pugi::xml_document document;
@@ -72,10 +72,11 @@ std::vector<uint8_t> KmlByDom(const GpsLog& log, const std::string& trackName,
         ZoneSuffix(end.utcOffsetSeconds, endSuffix);
         const std::string detail =
             f.speed >= 10.0
-                ? Sprintf(MessageText(MsgKmlPointDetailWithHeading), f.speed, f.direction, b.year,
-                          b.month, b.day, b.hour, b.minute, b.second, f.latitude, f.longitude)
-                : Sprintf(MessageText(MsgKmlPointDetail), f.speed, b.year, b.month, b.day, b.hour,
-                          b.minute, b.second, f.latitude, f.longitude);
+                ? Sprintf(MessageText(MsgKmlPointDetailWithHeading, language), f.speed, f.direction,
+                          b.year, b.month, b.day, b.hour, b.minute, b.second, f.latitude,
+                          f.longitude)
+                : Sprintf(MessageText(MsgKmlPointDetail, language), f.speed, b.year, b.month, b.day,
+                          b.hour, b.minute, b.second, f.latitude, f.longitude);
         const char* style = f.mark    ? "<styleUrl>#blue_dot</styleUrl>"
                             : f.valid ? "<styleUrl>#ylw_pushpin</styleUrl>"
                                       : "<styleUrl>#blue_pushpin</styleUrl>";
@@ -91,8 +92,8 @@ std::vector<uint8_t> KmlByDom(const GpsLog& log, const std::string& trackName,
             "<coordinates>%.6f,%.6f,%d</coordinates>  </Point>  "
             "<ExtendedData>%s</ExtendedData></Placemark>",
             visibility,
-            Sprintf(MessageText(MsgDateTimeFormat), b.year, b.month, b.day, b.hour, b.minute,
-                    b.second)
+            Sprintf(MessageText(MsgDateTimeFormat, language), b.year, b.month, b.day, b.hour,
+                    b.minute, b.second)
                 .c_str(),
             f.longitude, f.latitude, f.altitude, HasCourse(f) ? static_cast<int>(f.direction) : 0,
             b.year, b.month, b.day, b.hour, b.minute, b.second, beginSuffix, n.year, n.month, n.day,
@@ -126,7 +127,6 @@ TEST(KmlDomEquivalence, StreamedBytesEqualTheDomDocument) {
     };
     for (const Case& c : cases) {
         test::ScopedTimeZone zone(c.zone);
-        test::ScopedLanguage language(c.language);
         const std::vector<uint8_t> bytes = MakeSyntheticTrip(11, c.fixes, c.interval);
         GpsLog log;
         ASSERT_EQ(ReadGpsLog(log, bytes.data(), static_cast<uint32_t>(bytes.size())), 1);
@@ -134,14 +134,14 @@ TEST(KmlDomEquivalence, StreamedBytesEqualTheDomDocument) {
         const KmlIcons icons = ChooseIcons(offline);
 
         std::string error;
-        const auto image = GpsLogImage::Open(bytes, error);
+        const auto image = GpsLogImage::Open(bytes, error, DocumentLocale({}, c.language));
         ASSERT_TRUE(image);
         test::MemorySink sink;
         KmlStream out(sink);
         WriteKmlDocument(*image, c.trackName, icons, out);
         ASSERT_TRUE(out.Finish(error));
 
-        const std::vector<uint8_t> expected = KmlByDom(log, c.trackName, icons);
+        const std::vector<uint8_t> expected = KmlByDom(log, c.trackName, icons, c.language);
         ASSERT_EQ(sink.bytes().size(), expected.size()) << c.zone;
         EXPECT_TRUE(sink.bytes() == expected) << c.zone;
     }

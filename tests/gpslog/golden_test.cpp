@@ -29,10 +29,10 @@ TEST(GoldenKml, ShortLogInEachLanguage) {
     test::ScopedTimeZone zone("Asia/Tokyo");
     for (const Case& c :
          {Case{kLangIdEnglishUs, "short_en.kml"}, Case{kLangIdJapanese, "short_ja.kml"}}) {
-        test::ScopedLanguage language(c.language);
         test::TempDir dir;
         const std::vector<uint8_t> log = ShortLog();
-        ASSERT_EQ(ConvertGpsLogToKml(nullptr, log.data(), static_cast<int32_t>(log.size()),
+        DocumentLocale locale({}, c.language);
+        ASSERT_EQ(ConvertGpsLogToKml(&locale, log.data(), static_cast<int32_t>(log.size()),
                                      dir.str().c_str(), "0601.LOG"),
                   1);
         const std::string actual =

@@ -45,21 +45,12 @@ class MemorySink final : public ByteSink {
     std::vector<uint8_t> bytes_;
 };
 
-class ScopedLanguage {
-  public:
-    explicit ScopedLanguage(uint16_t langId) : saved_(g_userLangId) { g_userLangId = langId; }
-    ~ScopedLanguage() { g_userLangId = saved_; }
-
-  private:
-    uint16_t saved_;
-};
-
 // The KML text (decoded from UTF-16) of a log, written offline as if named 0601.LOG.
 inline std::string KmlTextOf(const std::vector<uint8_t>& logBytes,
                              std::string_view trackName = "0601.LOG.kml Path",
-                             const TimeZone& zone = {}) {
+                             const DocumentLocale& locale = {}) {
     std::string error;
-    const auto image = GpsLogImage::Open(logBytes, error, zone);
+    const auto image = GpsLogImage::Open(logBytes, error, locale);
     if (!image) {
         ADD_FAILURE() << "log rejected: " << error;
         return {};
@@ -74,9 +65,10 @@ inline std::string KmlTextOf(const std::vector<uint8_t>& logBytes,
 
 // The GPX text of a log, its track named as the log.
 inline std::string GpxTextOf(const std::vector<uint8_t>& logBytes,
-                             std::string_view name = "0601.LOG", const TimeZone& zone = {}) {
+                             std::string_view name = "0601.LOG",
+                             const DocumentLocale& locale = {}) {
     std::string error;
-    const auto image = GpsLogImage::Open(logBytes, error, zone);
+    const auto image = GpsLogImage::Open(logBytes, error, locale);
     if (!image) {
         ADD_FAILURE() << "log rejected: " << error;
         return {};

@@ -15,7 +15,6 @@ using test::Valid;
 class KmlDocument : public ::testing::Test {
   protected:
     test::ScopedTimeZone zone_{"Asia/Tokyo"};
-    test::ScopedLanguage language_{kLangIdEnglishUs};
 };
 
 TEST_F(KmlDocument, FixTimesCarryTheZoneOffsetOfTheirInstant) {
@@ -134,11 +133,11 @@ TEST_F(KmlDocument, DetailShowsDirectionFromSpeedTen) {
          "速度=9.99;時刻=2013/06/01 12:00:00;緯度=35.681236;経度=139.767125;"},
     };
     for (const Case& c : cases) {
-        test::ScopedLanguage language(c.language);
         test::ParsedKml kml;
         test::Parse(
             test::KmlTextOf(EncodeLog(HeaderAt(2013, 6, 1, 12, 0, 0, 1),
-                                      std::vector{Valid(35681236, 139767125, c.speed, 3599)})),
+                                      std::vector{Valid(35681236, 139767125, c.speed, 3599)}),
+                            "0601.LOG.kml Path", DocumentLocale({}, c.language)),
             kml);
         ASSERT_EQ(kml.placemarks.size(), 2u);
         EXPECT_EQ(test::DataRows(kml.Fix(0).child("ExtendedData")), c.rows);
@@ -159,12 +158,13 @@ TEST_F(KmlDocument, TrackSummaryIsNotZeroPadded) {
          "開始時刻=2013年6月1日\n9時5分0秒;終了時刻=2013年6月1日\n9時5分14秒;データ間隔=7秒;"},
     };
     for (const Case& c : cases) {
-        test::ScopedLanguage language(c.language);
         const std::vector<FixBlock> blocks = {Invalid(), Valid(1, 1), Invalid(), Valid(2, 2)};
         std::string error;
         const std::vector<uint8_t> bytes = EncodeLog(HeaderAt(2013, 6, 1, 9, 5, 0, 7), blocks);
         test::ParsedKml kml;
-        test::Parse(test::KmlTextOf(bytes, TrackName("/some/folder/0601.LOG.kml")), kml);
+        test::Parse(test::KmlTextOf(bytes, TrackName("/some/folder/0601.LOG.kml", c.language),
+                                    DocumentLocale({}, c.language)),
+                    kml);
         ASSERT_EQ(kml.placemarks.size(), 4u);
         const pugi::xml_node track = kml.placemarks[0];
         EXPECT_STREQ(track.child_value("name"), c.name);
@@ -234,7 +234,7 @@ TEST_F(KmlDocument, TheTrackEndsAtTheLastRepresentableTime) {
 
 TEST_F(KmlDocument, TrackNameIsEscapedText) {
     for (const char* name : {"a&b.LOG", "a<b.LOG", "x]]>y.LOG"}) {
-        const std::string trackName = TrackName(std::string(name) + ".kml");
+        const std::string trackName = TrackName(std::string(name) + ".kml", kLangIdEnglishUs);
         test::ParsedKml kml;
         test::Parse(test::KmlTextOf(EncodeLog(HeaderAt(2013, 6, 1, 12, 0, 0, 1), {}), trackName),
                     kml);

@@ -390,7 +390,6 @@ TEST(ZoneTable, KmlAndGpxTimesAroundTheChangesOfClocks) {
         if (!test::StartedInZone(row.zone)) continue;
 #endif
         test::ScopedTimeZone zone(row.zone);
-        test::ScopedLanguage language(kLangIdEnglishUs);
         CheckZoneRow(row);
         ++rowsRun;
     }
@@ -402,7 +401,6 @@ TEST(ZoneTable, KmlAndGpxTimesAroundTheChangesOfClocks) {
 TEST(ZoneTable, TheSameTimesWithTheZoneNamedInsteadOfTheProcesssZone) {
     if (!ZoneInfoFolder()) GTEST_SKIP() << "no zone database here";
     test::ScopedTimeZone processZone("Asia/Kolkata");
-    test::ScopedLanguage language(kLangIdEnglishUs);
     for (const ZoneRow& row : kZoneRows) {
         std::string error;
         const std::optional<TimeZone> zone = TimeZone::Parse(row.zone, error);

@@ -25,15 +25,6 @@ TEST(MessageCatalogue, JapaneseOnlyFor0x0411) {
     }
 }
 
-TEST(MessageCatalogue, LookupFollowsTheStartUpLanguage) {
-    const uint16_t saved = g_userLangId;
-    g_userLangId = kLangIdJapanese;
-    EXPECT_EQ(MessageText(MsgGetDataOk), "データを取得しました");
-    g_userLangId = 0x0409;
-    EXPECT_EQ(MessageText(MsgGetDataOk), "Getting data normally ends");
-    g_userLangId = saved;
-}
-
 // Entries by name against their texts: the table order is what other code relies on.
 TEST(MessageCatalogue, EntriesSitAtTheirPlaceWithExactTexts) {
     struct Case {
@@ -155,14 +146,10 @@ TEST(UserLanguage, LcAllThenLcMessagesThenLang) {
         {nullptr, nullptr, nullptr, 0x0409},
     };
     LocaleEnvironment environment;
-    const uint16_t saved = g_userLangId;
     for (const Case& c : cases) {
         environment.Set(c.lcAll, c.lcMessages, c.lang);
         EXPECT_EQ(ReadUserDefaultLangId(), c.langId);
-        InitUserLanguage();
-        EXPECT_EQ(g_userLangId, c.langId);
     }
-    g_userLangId = saved;
 }
 
 }  // namespace

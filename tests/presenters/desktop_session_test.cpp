@@ -35,10 +35,8 @@ TEST(ProgressRun, ReportsAreFilteredAndWordedInTheUsersLanguage) {
         {kLangIdJapanese, ReceiveToMemory, "0601.LOG 取得中 37 %"},
     };
     for (const Case& c : cases) {
-        const uint16_t previous = g_userLangId;
-        g_userLangId = c.lang;
         CancelRequest cancel;
-        ProgressRun run(ProgressStyle::Percent(), cancel);
+        ProgressRun run(ProgressStyle::Percent(), cancel, c.lang);
         test::ProgressLoop loop;
         std::atomic<bool> looked{false};
         loop.Run(run, [&] {
@@ -53,8 +51,7 @@ TEST(ProgressRun, ReportsAreFilteredAndWordedInTheUsersLanguage) {
                 ? "お待ちください 37 %\n\n経過時間：12 s  残り時間：20 s"
                 : "Please wait 37 %\n\nSpent time：12 s  Estimated time：20 s";
         EXPECT_EQ(loop.lastMessage, expected);
-        EXPECT_EQ(ProgressRun::StartingText(), c.lang == kLangIdJapanese ? "開始中" : "Starting");
-        g_userLangId = previous;
+        EXPECT_EQ(run.StartingText(), c.lang == kLangIdJapanese ? "開始中" : "Starting");
     }
 }
 
@@ -62,7 +59,7 @@ TEST(ProgressRun, CancelReachesOnlyARunThatMayBeCancelled) {
     for (const bool cancellable : {true, false}) {
         SCOPED_TRACE(cancellable);
         CancelRequest cancel;
-        ProgressRun run(ProgressStyle::Endless("wait", cancellable), cancel);
+        ProgressRun run(ProgressStyle::Endless("wait", cancellable), cancel, kLangIdEnglishUs);
         test::ProgressLoop loop;
         std::atomic<bool> go{false};
         loop.whileOpen = [&](ProgressRun& open) {
@@ -76,7 +73,8 @@ TEST(ProgressRun, CancelReachesOnlyARunThatMayBeCancelled) {
         EXPECT_EQ(cancel.IsRequested(), cancellable);
         const std::vector<std::string> expected =
             cancellable
-                ? std::vector<std::string>{"message " + std::string(MessageText(MsgAborting))}
+                ? std::vector<std::string>{"message " +
+                                           std::string(MessageText(MsgAborting, kLangIdEnglishUs))}
                 : std::vector<std::string>{};
         EXPECT_EQ(loop.shown, expected);
     }
@@ -84,7 +82,7 @@ TEST(ProgressRun, CancelReachesOnlyARunThatMayBeCancelled) {
 
 TEST(ProgressRun, ACancelledTransferLeavesTheBarShort) {
     CancelRequest cancel;
-    ProgressRun run(ProgressStyle::Percent(), cancel);
+    ProgressRun run(ProgressStyle::Percent(), cancel, kLangIdEnglishUs);
     test::ProgressLoop loop;
     loop.whileOpen = [](ProgressRun& open) { open.OnCancel(); };
     loop.Run(run, [&] {
@@ -126,15 +124,15 @@ TEST(DesktopSession, ASecondCopyShowsItsBoxAndBringsTheFirstToTheFront) {
     test::TempDir runtime;
     InstanceLock firstLock(runtime.path());
     FakeSessionView first;
-    DesktopSession firstSession(first, firstLock);
+    DesktopSession firstSession(first, firstLock, test::TestContext());
     first.duringDialog = [&] {
         InstanceLock secondLock(runtime.path());
         FakeSessionView second;
-        DesktopSession secondSession(second, secondLock);
+        DesktopSession secondSession(second, secondLock, test::TestContext());
         EXPECT_EQ(secondSession.Run(), 0);
         ASSERT_EQ(second.calls.size(), 1u);  // no icon, no dialog
-        EXPECT_EQ(second.calls[0],
-                  "box " + AlreadyExistsText() + " / " + std::string(Say(kTextAlreadyRunning)));
+        EXPECT_EQ(second.calls[0], "box " + AlreadyExistsText() + " / " +
+                                       std::string(Say(kTextAlreadyRunning, kLangIdEnglishUs)));
         // The first copy hears of it on its lock's thread and raises its window on its own.
 #ifdef _WIN32
         const auto deadline = std::chrono::steady_clock::now();
@@ -153,8 +151,9 @@ TEST(DesktopSession, ASecondCopyShowsItsBoxAndBringsTheFirstToTheFront) {
         }
     };
     EXPECT_EQ(firstSession.Run(), 0);
-    std::vector<std::string> expected{"icon " + std::string(Say(kTextExitCommand)), "dialog",
-                                      "raise", "hide icon"};
+    std::vector<std::string> expected{
+        "icon " + std::string(Say(kTextExitCommand, kLangIdEnglishUs)), "dialog", "raise",
+        "hide icon"};
 #ifdef _WIN32
     // Windows finds the running copy's window by its class instead.
     expected.erase(expected.begin() + 2);
@@ -168,9 +167,10 @@ TEST(DesktopSession, NewTripsAreToldOnlyWhereTheDesktopCanNotify) {
     for (const bool canNotify : {false, true}) {
         FakeSessionView view;
         view.canNotify = canNotify;
-        DesktopSession session(view, lock);
+        DesktopSession session(view, lock, test::TestContext());
         FakeStartView startView;
-        StartPresenter start(startView, ModeGpsLog, [] { return 0; });
+        StartPresenter start(startView, test::TestContext(), ModeGpsLog,
+                             [] { return std::optional<std::string>(); });
         session.OnStartDialogOpened(start);
         // Without a service the dialog does not even ask the device for its list.
         EXPECT_EQ(start.HasNewTripsHook(), canNotify);
@@ -183,7 +183,7 @@ TEST(DesktopSession, TheExitCommandAndTheMenuFollowWhatIsOpen) {
     test::TempDir runtime;
     InstanceLock lock(runtime.path());
     FakeSessionView view;
-    DesktopSession session(view, lock);
+    DesktopSession session(view, lock, test::TestContext());
     // No start dialog: the program itself ends.
     EXPECT_TRUE(session.MayOpenMenu());
     session.ExitCommand();
@@ -191,7 +191,8 @@ TEST(DesktopSession, TheExitCommandAndTheMenuFollowWhatIsOpen) {
 
     // A start dialog without a window ends at once.
     FakeStartView startView;
-    StartPresenter start(startView, ModeGpsLog, [] { return 0; });
+    StartPresenter start(startView, test::TestContext(), ModeGpsLog,
+                         [] { return std::optional<std::string>(); });
     session.OnStartDialogOpened(start);
     session.ExitCommand();
     EXPECT_EQ(start.State(), StartState::Ended);
@@ -199,10 +200,12 @@ TEST(DesktopSession, TheExitCommandAndTheMenuFollowWhatIsOpen) {
 
     // With a window open whose chooser shows, the menu stays shut.
     FakeStartView secondView;
-    StartPresenter second(secondView, ModeGpsLog, [] { return 0; });
+    StartPresenter second(secondView, test::TestContext(), ModeGpsLog,
+                          [] { return std::optional<std::string>(); });
     session.OnStartDialogOpened(second);
     QuietTransferView windowView;
-    TransferPresenter window(windowView, ModeGpsLog, &second);
+    TransferPresenter window(windowView, ModeGpsLog, second.Context(), second.DevicePort(),
+                             &second);
     second.OnTransferWindowOpened(window);
     windowView.duringChooser = [&] { EXPECT_FALSE(session.MayOpenMenu()); };
     window.OnSelect();

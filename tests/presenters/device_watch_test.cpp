@@ -38,7 +38,6 @@ TEST(DeviceWatch, IdentificationAndCheckAgainstEachKindOfDevice) {
         {"version not echoed", {"--fault", "no-echo@GetGpsDataVersion"}, false, false, true},
         {"echo not echoed", {"--fault", "no-echo@Echo"}, false, true, false},
     };
-    const std::string folder = fs::current_path().string();
     // A fresh device for each exchange: a fault leaves the line with stale bytes behind.
     auto run = [](const WatchCase& c, auto exchange) {
         std::unique_ptr<test::SimProcess> device;
@@ -53,16 +52,18 @@ TEST(DeviceWatch, IdentificationAndCheckAgainstEachKindOfDevice) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(run(c, [](const std::string& port) { return IdentifyDevice(port); }),
                   c.identifies);
-        EXPECT_EQ(run(c, [&](const std::string& port) { return CheckConnection(port, folder); }),
+        EXPECT_EQ(run(c, [](const std::string& port) { return CheckConnection(port); }),
                   c.answersCheck);
     }
 }
 
 TEST(DeviceSearch, ReportsOnceWhenTheFinderSucceedsThenEnds) {
     std::atomic<int> calls{0};
-    DeviceSearch search([&] { return ++calls >= 3 ? 1 : 0; }, 1ms);
+    DeviceSearch search(
+        [&] { return ++calls >= 3 ? std::optional<std::string>("port") : std::nullopt; }, 1ms);
     std::promise<uint64_t> found;
-    const uint64_t generation = search.Start([&](uint64_t g) { found.set_value(g); });
+    const uint64_t generation =
+        search.Start([&](uint64_t g, const std::string&) { found.set_value(g); });
     ASSERT_NE(generation, 0u);
     auto reported = found.get_future();
     ASSERT_EQ(reported.wait_for(10s), std::future_status::ready);
@@ -74,30 +75,37 @@ TEST(DeviceSearch, ReportsOnceWhenTheFinderSucceedsThenEnds) {
 
 TEST(DeviceSearch, OneSearchAtATimeAndANewGenerationAfterIt) {
     std::atomic<bool> succeed{false};
-    DeviceSearch search([&] { return succeed.load() ? 1 : 0; }, 1ms);
+    DeviceSearch search(
+        [&] { return succeed.load() ? std::optional<std::string>("port") : std::nullopt; }, 1ms);
     std::promise<void> found;
-    const uint64_t first = search.Start([&](uint64_t) { found.set_value(); });
+    const uint64_t first = search.Start([&](uint64_t, const std::string&) { found.set_value(); });
     EXPECT_TRUE(search.IsSearching());
-    EXPECT_EQ(search.Start([](uint64_t) {}), 0u) << "a second search while one runs";
+    EXPECT_EQ(search.Start([](uint64_t, const std::string&) {}), 0u)
+        << "a second search while one runs";
     succeed = true;
     ASSERT_EQ(found.get_future().wait_for(10s), std::future_status::ready);
     while (search.IsSearching()) std::this_thread::sleep_for(1ms);
-    EXPECT_EQ(search.Start([](uint64_t) {}), first + 1);
+    EXPECT_EQ(search.Start([](uint64_t, const std::string&) {}), first + 1);
 }
 
 TEST(DeviceSearch, StopEndsTheThreadAndNothingIsReportedAfterIt) {
     std::atomic<int> calls{0};
     std::atomic<bool> reported{false};
     {
-        DeviceSearch search([&] { return ++calls, 0; }, 50ms);
-        search.Start([&](uint64_t) { reported = true; });
+        DeviceSearch search(
+            [&] {
+                ++calls;
+                return std::optional<std::string>();
+            },
+            50ms);
+        search.Start([&](uint64_t, const std::string&) { reported = true; });
         while (calls.load() < 2) std::this_thread::sleep_for(1ms);
         search.Stop();  // wakes the wait between passes at once
         EXPECT_FALSE(search.IsSearching());
         const int afterStop = calls.load();
         std::this_thread::sleep_for(120ms);
         EXPECT_EQ(calls.load(), afterStop);
-        search.Start([&](uint64_t) { reported = true; });
+        search.Start([&](uint64_t, const std::string&) { reported = true; });
     }  // the destructor stops the second search and joins it
     EXPECT_FALSE(reported.load());
 }
@@ -116,19 +124,19 @@ TEST(DeviceSearch, FindsTheVirtualDeviceByItsLinkOnceItAppears) {
     PortList ports(link.string());
 
     DeviceSearch search;
-    std::promise<void> found;
-    search.Start([&](uint64_t) { found.set_value(); });
+    std::promise<std::string> found;
+    search.Start([&](uint64_t, const std::string& port) { found.set_value(port); });
     auto reported = found.get_future();
     EXPECT_EQ(reported.wait_for(300ms), std::future_status::timeout) << "no device yet";
 
     test::SimProcess device({"--link", link.string()});
     ASSERT_EQ(reported.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(DevicePortName(), link.string());
+    const std::string port = reported.get();
+    EXPECT_EQ(port, link.string());
     // A probe that met the device while it was still starting may have left half a line in
     // it; the dialog's identification tick retries, as here.
     bool identified = false;
-    for (int attempt = 0; attempt < 10 && !identified; ++attempt)
-        identified = IdentifyDevice(DevicePortName());
+    for (int attempt = 0; attempt < 10 && !identified; ++attempt) identified = IdentifyDevice(port);
     EXPECT_TRUE(identified);
 }
 

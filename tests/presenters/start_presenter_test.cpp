@@ -42,11 +42,10 @@ class Plug {
         const std::lock_guard guard(lock_);
         return device_ ? device_->Port() : std::string();
     }
-    int32_t Find() {
+    std::optional<std::string> Find() {
         const std::lock_guard guard(lock_);
-        if (!device_) return 0;
-        SetDevicePort(0, device_->Port());
-        return 1;
+        if (!device_) return std::nullopt;
+        return device_->Port();
     }
 
   private:
@@ -57,7 +56,7 @@ class Plug {
 TEST(StartPresenter, SearchIdentifyCheckAndLoseTheDevice) {
     Plug plug;
     FakeStartView view;
-    StartPresenter presenter(view, ModeGpsLog, [&] { return plug.Find(); });
+    StartPresenter presenter(view, test::TestContext(), ModeGpsLog, [&] { return plug.Find(); });
     presenter.OnShown();
     EXPECT_EQ(presenter.State(), StartState::Searching);
     EXPECT_FALSE(view.ready);
@@ -99,9 +98,8 @@ TEST(StartPresenter, NewTripsAreCountedAgainstTheRecordOncePerPlugIn) {
     plug.In({"--trips", "3"});
     // One of the three is saved already in the save folder (the current folder here).
     {
-        SetDevicePort(0, plug.Port());
         TransferSettings settings;
-        settings.port = DevicePortName();
+        settings.port = plug.Port();
         std::vector<RowEntry> rows;
         ASSERT_TRUE(FetchLogList(settings, rows).Succeeded());
         LogSaver saver(SaveOptions{});
@@ -117,7 +115,7 @@ TEST(StartPresenter, NewTripsAreCountedAgainstTheRecordOncePerPlugIn) {
     }
     FakeStartView view;
     std::vector<int> announced;
-    StartPresenter presenter(view, ModeGpsLog, [&] { return plug.Find(); });
+    StartPresenter presenter(view, test::TestContext(), ModeGpsLog, [&] { return plug.Find(); });
     presenter.SetNewTripsHook([&](int count) { announced.push_back(count); });
     presenter.OnShown();
     ASSERT_TRUE(view.RunPosted());
@@ -126,7 +124,8 @@ TEST(StartPresenter, NewTripsAreCountedAgainstTheRecordOncePerPlugIn) {
 
     // The window closed: searched and identified again, but the same plug-in says nothing.
     QuietTransferView windowView;
-    TransferPresenter window(windowView, ModeGpsLog, &presenter);
+    TransferPresenter window(windowView, ModeGpsLog, presenter.Context(), presenter.DevicePort(),
+                             &presenter);
     presenter.OnModeButton();
     presenter.OnTransferWindowOpened(window);
     presenter.OnTransferWindowClosed();
@@ -148,7 +147,8 @@ TEST(StartPresenter, TheTransferWindowPausesTheCheckAndEndsTheDialogWhenAsked) {
         Plug plug;
         plug.In();
         FakeStartView view;
-        StartPresenter presenter(view, ModeUpdate, [&] { return plug.Find(); });
+        StartPresenter presenter(view, test::TestContext(), ModeUpdate,
+                                 [&] { return plug.Find(); });
         presenter.OnShown();
         ASSERT_TRUE(view.RunPosted());
         presenter.OnTimer(StartDialogTimer::Identify);
@@ -157,7 +157,8 @@ TEST(StartPresenter, TheTransferWindowPausesTheCheckAndEndsTheDialogWhenAsked) {
         presenter.OnModeButton();
         EXPECT_EQ(view.calls, (std::vector<std::string>{"open update"}));
         QuietTransferView windowView;
-        TransferPresenter window(windowView, ModeUpdate, &presenter);
+        TransferPresenter window(windowView, ModeUpdate, presenter.Context(),
+                                 presenter.DevicePort(), &presenter);
         presenter.OnTransferWindowOpened(window);
         presenter.OnModeButton();  // one window at a time
         EXPECT_EQ(view.calls.size(), 1u);
@@ -184,13 +185,14 @@ TEST(StartPresenter, TheCheckWaitsWhileAChooserIsOpenAndALostDeviceClosesTheWind
     Plug plug;
     plug.In();
     FakeStartView view;
-    StartPresenter presenter(view, ModeGpsLog, [&] { return plug.Find(); });
+    StartPresenter presenter(view, test::TestContext(), ModeGpsLog, [&] { return plug.Find(); });
     presenter.OnShown();
     ASSERT_TRUE(view.RunPosted());
     presenter.OnTimer(StartDialogTimer::Identify);
     presenter.OnModeButton();
     QuietTransferView windowView;
-    TransferPresenter window(windowView, ModeGpsLog, &presenter);
+    TransferPresenter window(windowView, ModeGpsLog, presenter.Context(), presenter.DevicePort(),
+                             &presenter);
     presenter.OnTransferWindowOpened(window);
 
     plug.Out();

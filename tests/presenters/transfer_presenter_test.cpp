@@ -13,6 +13,7 @@
 #include "devicelink/devicelink.h"
 #include "gpslog/gpslog.h"
 #include "presenters/desktop_texts.h"
+#include "support/fake_views.h"
 #include "support/progress_loop.h"
 #include "support/sim_process.h"
 #include "test_support.h"
@@ -113,16 +114,7 @@ class FakeCheck final : public ConnectionCheck {
     bool ExitRequested() const override { return exitRequested; }
 };
 
-class LanguageScope {
-  public:
-    explicit LanguageScope(uint16_t langId) : previous_(g_userLangId) { g_userLangId = langId; }
-    ~LanguageScope() { g_userLangId = previous_; }
-
-  private:
-    uint16_t previous_;
-};
-
-std::string Text(MessageEntry entry) { return std::string(MessageText(entry)); }
+std::string Text(MessageEntry entry) { return std::string(MessageText(entry, kLangIdEnglishUs)); }
 
 void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
@@ -136,7 +128,7 @@ void WriteFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
 class Bench {
   public:
     explicit Bench(std::vector<std::string> simArgs, bool device = true,
-                   TransferWindowMode mode = ModeGpsLog)
+                   TransferWindowMode mode = ModeGpsLog, uint16_t language = kLangIdEnglishUs)
         : previous_(fs::current_path()) {
         fs::create_directories(current());
         setenv("XDG_CONFIG_HOME", (scratch_.path() / "config").c_str(), 1);
@@ -148,9 +140,10 @@ class Bench {
             sim_ = std::make_unique<test::SimProcess>(simArgs);
             port = sim_->Port();
         }
-        SetDevicePort(0, port);
         fs::current_path(current());
-        presenter = std::make_unique<TransferPresenter>(view, mode, &check);
+        port_ = port;
+        presenter = std::make_unique<TransferPresenter>(view, mode, test::TestContext(language),
+                                                        port, &check);
     }
     ~Bench() {
         presenter.reset();
@@ -189,7 +182,10 @@ class Bench {
     FakeCheck check;
     std::unique_ptr<TransferPresenter> presenter;
 
+    const std::string& Port() const { return port_; }
+
   private:
+    std::string port_;
     test::TempDir scratch_;
     fs::path previous_;
     std::unique_ptr<test::SimProcess> sim_;
@@ -218,8 +214,7 @@ TEST(TransferPresenter, OpensWithTheDevicesListOnAWorkerAndMarksWhatIsNew) {
 
 TEST(TransferPresenter, AListThatCannotBeReadIsSaidInTheUsersLanguage) {
     for (uint16_t lang : {kLangIdEnglishUs, kLangIdJapanese}) {
-        LanguageScope language(lang);
-        Bench bench({}, false);
+        Bench bench({}, false, ModeGpsLog, lang);
         bench.Open();
         ASSERT_EQ(bench.view.boxes.size(), 1u);
         EXPECT_EQ(bench.view.boxes[0].text, std::string(Say(kTextListUnreadable, lang)));
@@ -275,8 +270,7 @@ TEST(TransferPresenter, GetChecksItsFolderBeforeAnythingIsSent) {
     for (uint16_t lang : {kLangIdEnglishUs, kLangIdJapanese}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            LanguageScope language(lang);
-            Bench bench({"--trips", "2", "--fixes", "20"});
+            Bench bench({"--trips", "2", "--fixes", "20"}, true, ModeGpsLog, lang);
             bench.Open();
             std::string folder;
             if (c.folderIsFile) {
@@ -293,6 +287,24 @@ TEST(TransferPresenter, GetChecksItsFolderBeforeAnythingIsSent) {
             }
             EXPECT_TRUE(bench.JournalSinceOpen().empty());
         }
+    }
+}
+
+// The documents speak the window's language: the track of a log saved from the Japanese
+// window is its "経路", from the English one its "Path".
+TEST(TransferPresenter, AGetWritesItsDocumentsInTheWindowsLanguage) {
+    for (const auto& [lang, trackWord] :
+         {std::pair{kLangIdEnglishUs, "Path"}, std::pair{kLangIdJapanese, "経路"}}) {
+        Bench bench({"--trips", "1", "--fixes", "5"}, true, ModeGpsLog, lang);
+        bench.Open();
+        const fs::path out = bench.folder("out");
+        bench.view.texts[TransferControl::PathEdit] = out.string();
+        bench.Tick({0});
+        bench.presenter->OnGet();
+        const std::string name = bench.presenter->Rows().at(0).name;
+        const std::string kml = test::DecodeUtf16Le(test::ReadBytes(out / (name + ".kml")));
+        EXPECT_NE(kml.find("<name>" + name + ".kml " + trackWord + "</name>"), std::string::npos)
+            << lang;
     }
 }
 
@@ -336,7 +348,7 @@ TEST(TransferPresenter, TheFormatChosenIsKeptAcrossRestartsAndUsedByTheGet) {
 
     // The window opened again, as after a restart, chooses what was kept.
     FakeTransferView again;
-    TransferPresenter reopened(again, ModeGpsLog, &bench.check);
+    TransferPresenter reopened(again, ModeGpsLog, test::TestContext(), bench.Port(), &bench.check);
     reopened.OnOpened();
     EXPECT_EQ(again.chosenItem, 1);
 
@@ -551,7 +563,7 @@ TEST(TransferPresenter, ASaveFolderThatCannotBeKeptIsSaidAndStillUsed) {
     bench.presenter->OnSelect();
     EXPECT_EQ(bench.view.texts[TransferControl::PathEdit], chosen.string());
     ASSERT_EQ(bench.view.boxes.size(), 1u);
-    EXPECT_EQ(bench.view.boxes[0].text, std::string(Say(kTextSettingsNotKept)));
+    EXPECT_EQ(bench.view.boxes[0].text, std::string(Say(kTextSettingsNotKept, kLangIdEnglishUs)));
     EXPECT_NE(bench.view.boxes[0].detail.find("KVD2730.ini"), std::string::npos)
         << bench.view.boxes[0].detail;
 }

@@ -110,7 +110,7 @@ class ProgressDialogTest : public QObject {
         QFETCH(QString, message);
         LanguageScope language(static_cast<uint16_t>(langId));
         kvd::CancelRequest cancelRequest;
-        ProgressRun run(ProgressStyle::Percent(), cancelRequest);
+        ProgressRun run(ProgressStyle::Percent(), cancelRequest, kvd::test::TestLanguage());
         ProgressDialog dialog(nullptr, run);
         Gate first, reported;
         std::vector<Seen> seen;
@@ -179,7 +179,8 @@ class ProgressDialogTest : public QObject {
         owner.setGeometry(101, 57, 641, 351);
         owner.show();
         kvd::CancelRequest cancel;
-        ProgressRun run(ProgressStyle::Endless(message.toStdString(), cancellable), cancel);
+        ProgressRun run(ProgressStyle::Endless(message.toStdString(), cancellable), cancel,
+                        kvd::test::TestLanguage());
         ProgressDialog dialog(&owner, run);
         Gate escaped;
         QRect geometry;
@@ -223,7 +224,7 @@ class ProgressDialogTest : public QObject {
 
     void enterDoesNothingAndTheCloseBoxCancels() {
         kvd::CancelRequest cancel;
-        ProgressRun run(ProgressStyle::Percent(), cancel);
+        ProgressRun run(ProgressStyle::Percent(), cancel, kvd::test::TestLanguage());
         ProgressDialog dialog(nullptr, run);
         Gate checked;
         QString afterEnter, afterClose;
@@ -253,7 +254,8 @@ class ProgressDialogTest : public QObject {
     // closes, and RunModal returns.
     void anOperationThatEndsAtOnce() {
         kvd::CancelRequest cancel;
-        ProgressRun run(ProgressStyle::Endless("Please wait", true), cancel);
+        ProgressRun run(ProgressStyle::Endless("Please wait", true), cancel,
+                        kvd::test::TestLanguage());
         bool ran = false;
         ProgressDialog::RunModal(nullptr, run, [&] { ran = true; });
         QVERIFY(ran);
@@ -267,7 +269,7 @@ class ProgressDialogTest : public QObject {
         kvd::test::SimProcess sim({"--trips", "1", "--fixes", "3000", "--baud", "19200"});
         QTemporaryDir folder;
         kvd::CancelRequest cancel;
-        ProgressRun run(ProgressStyle::Percent(), cancel);
+        ProgressRun run(ProgressStyle::Percent(), cancel, kvd::test::TestLanguage());
         ProgressDialog dialog(nullptr, run);
         QString afterCancel;
         bool openAfterCancel = false;

@@ -8,15 +8,27 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <filesystem>
 
 #include "presenters/presenters.h"
 
 namespace kvd::test {
 
+// The language the windows under test are made in.
+inline uint16_t& TestLanguage() {
+    static uint16_t language = kLangIdEnglishUs;
+    return language;
+}
+
+// What the windows under test are handed: the test's language, and its current folder as the
+// folder the program started in.
+inline DesktopContext QtTestContext() { return {TestLanguage(), std::filesystem::current_path()}; }
+
+// Windows made while it lives speak `langId`.
 class LanguageScope {
   public:
-    explicit LanguageScope(uint16_t langId) : previous_(g_userLangId) { g_userLangId = langId; }
-    ~LanguageScope() { g_userLangId = previous_; }
+    explicit LanguageScope(uint16_t langId) : previous_(TestLanguage()) { TestLanguage() = langId; }
+    ~LanguageScope() { TestLanguage() = previous_; }
     LanguageScope(const LanguageScope&) = delete;
     LanguageScope& operator=(const LanguageScope&) = delete;
 

@@ -151,7 +151,7 @@ class StartDialogTest : public QObject {
         QFETCH(QString, gpsLogData);
         LanguageScope language(static_cast<uint16_t>(langId));
         Desk desk;
-        StartDialog dialog;
+        StartDialog dialog(nullptr, nullptr, kvd::test::QtTestContext());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::qWait(350);  // a few discovery passes
@@ -167,7 +167,7 @@ class StartDialogTest : public QObject {
 
     void enterDoesNothingAndEscapeEnds() {
         Desk desk;
-        StartDialog dialog;
+        StartDialog dialog(nullptr, nullptr, kvd::test::QtTestContext());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTest::keyClick(&dialog, Qt::Key_Return);
@@ -181,7 +181,7 @@ class StartDialogTest : public QObject {
 
     void theDeviceAppearingEnablesTheGpsButton() {
         Desk desk;
-        StartDialog dialog;
+        StartDialog dialog(nullptr, nullptr, kvd::test::QtTestContext());
         QSignalSpy states(&dialog, &StartDialog::StateChanged);
         dialog.show();
         QTest::qWait(250);
@@ -196,7 +196,7 @@ class StartDialogTest : public QObject {
     void aLostDeviceClosesAnIdleTransferWindowAndTheSearchStartsAgain() {
         Desk desk;
         desk.PlugIn();
-        StartDialog dialog;
+        StartDialog dialog(nullptr, nullptr, kvd::test::QtTestContext());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(IsReady(&dialog), kDeviceWaitMs);
         QPointer<kvd::TransferWindow> window = OpenTransferWindow(dialog);
@@ -220,7 +220,7 @@ class StartDialogTest : public QObject {
     void closingTheTransferWindowSearchesAndIdentifiesAgain() {
         Desk desk;
         desk.PlugIn();
-        StartDialog dialog;
+        StartDialog dialog(nullptr, nullptr, kvd::test::QtTestContext());
         dialog.show();
         QTRY_VERIFY_WITH_TIMEOUT(IsReady(&dialog), kDeviceWaitMs);
         kvd::TransferWindow* window = OpenTransferWindow(dialog);
@@ -265,7 +265,7 @@ class StartDialogTest : public QObject {
         desk.PlugIn();
         RecordingPrompts prompts;
         kvd::InstanceLock lock(desk.Runtime().toStdString());
-        kvd::TrayWindow tray(lock, kvd::ModeGpsLog, &prompts);
+        kvd::TrayWindow tray(lock, kvd::test::QtTestContext(), kvd::ModeGpsLog, &prompts);
         QCOMPARE(tray.Icon().toolTip(), QStringLiteral("KVD-2730"));
         QCOMPARE(tray.Icon().contextMenu(), nullptr);  // the tray would open it regardless
 
@@ -302,7 +302,7 @@ class StartDialogTest : public QObject {
         LanguageScope language(static_cast<uint16_t>(langId));
         Desk desk;
         kvd::InstanceLock lock(desk.Runtime().toStdString());
-        kvd::TrayWindow tray(lock);
+        kvd::TrayWindow tray(lock, kvd::test::QtTestContext());
         QSignalSpy opened(&tray, &kvd::TrayWindow::StartDialogOpened);
         QStringList menu;
         When(
@@ -325,7 +325,7 @@ class StartDialogTest : public QObject {
         Desk desk;
         desk.PlugIn();
         kvd::InstanceLock lock(desk.Runtime().toStdString());
-        kvd::TrayWindow tray(lock);
+        kvd::TrayWindow tray(lock, kvd::test::QtTestContext());
         bool windowStayedOpen = false;
         When([&] { return IsReady(tray.ShownStartDialog()); },
              [&] {
@@ -349,7 +349,7 @@ class StartDialogTest : public QObject {
         desk.PlugIn({"--baud", "115200", "--trips", "2", "--fixes", "2000"});
         RecordingPrompts prompts;
         kvd::InstanceLock lock(desk.Runtime().toStdString());
-        kvd::TrayWindow tray(lock, kvd::ModeGpsLog, &prompts);
+        kvd::TrayWindow tray(lock, kvd::test::QtTestContext(), kvd::ModeGpsLog, &prompts);
         bool progressShown = false;
         When([&] { return IsReady(tray.ShownStartDialog()); },
              [&] {
@@ -387,7 +387,7 @@ class StartDialogTest : public QObject {
         std::atomic<int> secondStarts{0};
         first.ListenForSecondStart([&] { ++secondStarts; });
         kvd::InstanceLock second(desk.Runtime().toStdString());
-        kvd::TrayWindow tray(second);
+        kvd::TrayWindow tray(second, kvd::test::QtTestContext());
         QString title, text;
         int buttons = 0;
         bool startDialogSeen = false;
@@ -419,7 +419,7 @@ class StartDialogTest : public QObject {
     void aSecondStartBringsTheRunningCopyToTheFront() {
         Desk desk;
         kvd::InstanceLock lock(desk.Runtime().toStdString());
-        auto tray = std::make_unique<kvd::TrayWindow>(lock);
+        auto tray = std::make_unique<kvd::TrayWindow>(lock, kvd::test::QtTestContext());
         QWidget other;
         bool ended = false;
         bool raised = false;

@@ -92,7 +92,7 @@ class RecordingCheck final : public kvd::ConnectionCheck {
 QString Utf8(const char* text) { return QString::fromUtf8(text); }
 
 QString FilesWrittenText() {
-    const std::string_view text = kvd::Say(kvd::kTextFilesWritten);
+    const std::string_view text = kvd::Say(kvd::kTextFilesWritten, kvd::test::TestLanguage());
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
@@ -100,8 +100,9 @@ QString FilesWrittenText() {
 // the window under test.
 class Bench {
   public:
+    // Without `device`, the window is given a port where nothing answers.
     explicit Bench(std::vector<std::string> simArgs, kvd::TransferWindowMode mode = kvd::ModeGpsLog,
-                   bool open = true)
+                   bool open = true, bool device = true)
         : previousFolder_(QDir::currentPath()) {
         journal_ = scratch_.filePath("journal.txt");
         store_ = scratch_.filePath("store");
@@ -113,10 +114,11 @@ class Bench {
         simArgs.insert(simArgs.end(),
                        {"--journal", journal_.toStdString(), "--store", store_.toStdString()});
         sim_ = std::make_unique<kvd::test::SimProcess>(simArgs);
-        kvd::SetDevicePort(0, sim_->Port());
+        port_ = device ? sim_->Port() : current().toStdString() + "/no-such-port";
         QDir::setCurrent(current());
-        window_ = std::make_unique<TransferWindow>(nullptr, mode, &check,
-                                                   &kvd::ProgressDialog::RunModal, &prompts);
+        window_ =
+            std::make_unique<TransferWindow>(nullptr, mode, kvd::test::QtTestContext(), port_,
+                                             &check, &kvd::ProgressDialog::RunModal, &prompts);
         if (open) Open();
     }
     ~Bench() {
@@ -163,7 +165,10 @@ class Bench {
     RecordingCheck check;
     QStringList openCalls;
 
+    const std::string& Port() const { return port_; }
+
   private:
+    std::string port_;
     QTemporaryDir scratch_;
     QString journal_;
     QString store_;
@@ -343,8 +348,7 @@ class TransferWindowTest : public QObject {
         QFETCH(int, langId);
         QFETCH(QString, text);
         LanguageScope language(static_cast<uint16_t>(langId));
-        Bench bench({"--trips", "1"}, kvd::ModeGpsLog, false);
-        kvd::SetDevicePort(0, bench.current().toStdString() + "/no-such-port");
+        Bench bench({"--trips", "1"}, kvd::ModeGpsLog, false, false);
         bench.Open();
         QVERIFY(bench.window().isVisible());
         QCOMPARE(bench.window().List()->RowCount(), 0);
@@ -628,7 +632,7 @@ class TransferWindowTest : public QObject {
         bench.Tick(5);
         // Another program empties slot 5 behind the window's back.
         kvd::DeviceCall call;
-        QCOMPARE(kvd::RunDeviceCommand(kvd::DevicePortName(), "DeleteLog 5\n", call).status,
+        QCOMPARE(kvd::RunDeviceCommand(bench.Port(), "DeleteLog 5\n", call).status,
                  kvd::CallStatus::Done);
         bench.prompts.answers << true;
         QTest::mouseClick(window.DeleteButton(), Qt::LeftButton);
@@ -693,8 +697,8 @@ class TransferWindowTest : public QObject {
         QCOMPARE(combo->currentIndex(), 0);
         combo->setCurrentIndex(1);
         emit combo->activated(1);
-        TransferWindow next(nullptr, kvd::ModeGpsLog, &bench.check, &kvd::ProgressDialog::RunModal,
-                            &bench.prompts);
+        TransferWindow next(nullptr, kvd::ModeGpsLog, kvd::test::QtTestContext(), bench.Port(),
+                            &bench.check, &kvd::ProgressDialog::RunModal, &bench.prompts);
         QSignalSpy opened(&next, &TransferWindow::Opened);
         next.show();
         QVERIFY(opened.wait(10000));
@@ -722,8 +726,8 @@ class TransferWindowTest : public QObject {
             QCOMPARE(bench.prompts.startFolders,
                      (QStringList{bench.current(), bench.current(), picked, bench.current()}));
             // The same folder comes back in a window opened later.
-            TransferWindow again(nullptr, kvd::ModeGpsLog, nullptr, &kvd::ProgressDialog::RunModal,
-                                 &bench.prompts);
+            TransferWindow again(nullptr, kvd::ModeGpsLog, kvd::test::QtTestContext(), bench.Port(),
+                                 nullptr, &kvd::ProgressDialog::RunModal, &bench.prompts);
             QSignalSpy opened(&again, &TransferWindow::Opened);
             again.show();
             QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 15000);

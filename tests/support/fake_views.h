@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,12 @@
 namespace kvd::test {
 
 using namespace std::chrono_literals;
+
+// What a presenter under test is handed: the language, and the current folder of the test
+// as the folder the program started in.
+inline DesktopContext TestContext(uint16_t language = kLangIdEnglishUs) {
+    return {language, std::filesystem::current_path()};
+}
 
 class FakeStartView final : public StartView {
   public:

@@ -1,0 +1,23 @@
+// What the desktop program's presenters are handed instead of reading the process: the
+// user's language and the folder the program was started in. A front end's main reads both
+// once at start-up; tests make their own.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "gpslog/message_catalogue.h"
+
+namespace kvd {
+
+struct DesktopContext {
+    uint16_t language = kLangIdEnglishUs;  // of every text the windows show
+    // Where the program started: the settings file of an earlier version is looked for here,
+    // and the choosers start here when nothing else is known.
+    std::filesystem::path startFolder;
+
+    // The user's language and the current folder of this process, now.
+    static DesktopContext OfThisProcess();
+};
+
+}  // namespace kvd
