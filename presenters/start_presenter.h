@@ -3,6 +3,11 @@
 // a second (timer 2) that the device still answers; a lost device stops the transfer window's
 // operation, closes it and sends the dialog back to waiting.
 //
+// The UI thread never talks to the device: the identification, the check and the count of
+// new trips run one at a time on an exchange thread, and their answers come back through
+// StartView::PostToUi. A tick while one runs does nothing; an answer that comes after the
+// dialog moved on (a new search, the end, the check paused) is dropped.
+//
 //   StartPresenter presenter(view);
 //   presenter.OnShown();                  // first show: the search starts
 //   presenter.OnTimer(StartDialogTimer::Check); // from the view's timers
@@ -14,6 +19,7 @@
 
 #include "presenters/connection_check.h"
 #include "presenters/device_search.h"
+#include "presenters/exchange_worker.h"
 #include "presenters/transfer_view.h"
 
 namespace kvd {
@@ -56,7 +62,8 @@ class StartPresenter final : public ConnectionCheck {
     // (empty for the port discovery).
     explicit StartPresenter(StartView& view, TransferWindowMode buttonMode = ModeGpsLog,
                             DeviceSearch::Finder finder = {});
-    // Stops the search and waits for its thread.
+    // Stops the search and the exchange under way, and waits for their threads. Answers the
+    // exchange thread posted and the view has not run yet must then be dropped by the view.
     ~StartPresenter() override;
 
     // Called with the number of logs the save folder does not hold yet, once each time the
@@ -75,7 +82,8 @@ class StartPresenter final : public ConnectionCheck {
     // The tray's exit command: also stops an operation under way in the transfer window.
     void RequestEnd();
 
-    // ConnectionCheck: the transfer window's operations pause and resume timer 2.
+    // ConnectionCheck: the transfer window's operations pause and resume timer 2. The pause
+    // returns once an exchange under way has ended, so the operation has the port to itself.
     void PauseConnectionCheck() override;
     void ResumeConnectionCheck() override;
     bool ExitRequested() const override { return endRequested_; }
@@ -84,6 +92,8 @@ class StartPresenter final : public ConnectionCheck {
     TransferWindowMode ButtonMode() const { return buttonMode_; }
     bool IsSearching() const { return search_.IsSearching(); }
     bool IsChecking() const { return checking_; }
+    // From handing an exchange to its thread until its answer has run on the UI thread.
+    bool IsExchanging() const { return exchanging_; }
     TransferPresenter* TransferWindow() const { return transfer_; }
     // Whether a chooser of the transfer window is open.
     bool IsSelecting() const;
@@ -91,13 +101,19 @@ class StartPresenter final : public ConnectionCheck {
   private:
     void SetState(StartState state);
     void StartSearch();
+    void BeginSearch();
     void OnDeviceFound(uint64_t generation);
     void OnIdentifyTick();
+    void OnIdentified(uint64_t generation, bool identified);
     void OnCheckTick();
+    void OnChecked(uint64_t generation, uint64_t round, bool present);
     void StartChecking();
     void StopChecking();
     void End();
     void AnnounceNewTrips();
+    // Hands `job` to the exchange thread; its answer runs here, after OnExchangeEnded.
+    void Exchange(ExchangeWorker::Job job);
+    void OnExchangeEnded();
 
     StartView& view_;
     TransferWindowMode buttonMode_;
@@ -111,6 +127,15 @@ class StartPresenter final : public ConnectionCheck {
     TransferPresenter* transfer_ = nullptr;
     std::function<void(int)> newTrips_;
     bool announced_ = false;  // since the device was plugged in
+    // UI thread only. generation_ moves on with each search and at the end, checkRound_ each
+    // time the check stops; an answer from before either is dropped.
+    uint64_t generation_ = 0;
+    uint64_t checkRound_ = 0;
+    bool exchanging_ = false;
+    bool searchAfterExchange_ = false;  // a search waits for the exchange under way
+    // Last: destroyed first, it cancels the exchange under way and joins its thread before
+    // anything the answers use goes.
+    ExchangeWorker worker_;
 };
 
 }  // namespace kvd
