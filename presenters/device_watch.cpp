@@ -4,9 +4,10 @@
 
 namespace kvd {
 
-bool IdentifyDevice(const std::string& portName) {
+bool IdentifyDevice(const std::string& portName, const CancelRequest* cancel) {
     DeviceCall call;
     call.timeoutMs = kWatchTimeoutMs;
+    call.cancel = cancel;
     if (!RunDeviceCommand(portName, command_line::kSetMode, call).Succeeded()) return false;
     std::string version;
     call.replyOut = &version;
@@ -15,9 +16,10 @@ bool IdentifyDevice(const std::string& portName) {
            !version.empty();
 }
 
-bool CheckConnection(const std::string& portName) {
+bool CheckConnection(const std::string& portName, const CancelRequest* cancel) {
     DeviceCall call;
     call.timeoutMs = kWatchTimeoutMs;
+    call.cancel = cancel;
     return RunDeviceCommand(portName, command_line::kIdentify, call).Succeeded();
 }
 

@@ -12,13 +12,36 @@
 #include "transfer/transfer_operations.h"
 
 namespace kvd {
+namespace {
+
+// What `get --new` would take into the save folder (read in `current`) in the window's
+// formats; -1 when the list could not be read.
+int CountNewTrips(const std::string& port, const std::filesystem::path& current,
+                  const CancelRequest* cancel) {
+    TransferSettings settings;
+    settings.port = port;
+    settings.timeoutMs = kWatchTimeoutMs;
+    settings.cancel = cancel;
+    std::vector<RowEntry> rows;
+    if (!FetchLogList(settings, rows).Succeeded()) return -1;
+    std::string damage;
+    const SavedLogRecord record =
+        SavedLogRecord::Load(PathFromUtf8(ReadSaveFolder(current)), damage);
+    const OutputFormats formats = ReadSaveFormats(current);
+    return static_cast<int>(std::count_if(rows.begin(), rows.end(), [&](const RowEntry& row) {
+        return IsNewLog(record, row, formats);
+    }));
+}
+
+}  // namespace
 
 StartPresenter::StartPresenter(StartView& view, DesktopContext context,
                                TransferWindowMode buttonMode, DeviceSearch::Finder finder)
     : view_(view),
       context_(std::move(context)),
       buttonMode_(buttonMode),
-      search_(std::move(finder)) {}
+      search_(std::move(finder)),
+      worker_([this](ExchangeWorker::Task task) { view_.PostToUi(std::move(task)); }) {}
 
 StartPresenter::~StartPresenter() { search_.Stop(); }
 
@@ -36,17 +59,48 @@ void StartPresenter::OnShown() {
 
 void StartPresenter::StartSearch() {
     if (state_ == StartState::Ended) return;
+    ++generation_;  // what the exchange under way answers concerns the device before
     identifying_ = false;
     view_.StopTimer(StartDialogTimer::Identify);
     StopChecking();
     view_.ClearStatus();
     view_.ShowDeviceReady(false);
     SetState(StartState::Searching);
+    // The search's probes talk to the device too: after an exchange still under way (the
+    // transfer window closed during a check), not beside it.
+    if (exchanging_) {
+        searchAfterExchange_ = true;
+        return;
+    }
+    BeginSearch();
+}
+
+void StartPresenter::BeginSearch() {
     // The thread only reports; the dialog reacts on its own thread, and a report of an
     // earlier search (ended meanwhile) is dropped.
     search_.Start([this](uint64_t generation, const std::string& port) {
         view_.PostToUi([this, generation, port] { OnDeviceFound(generation, port); });
     });
+}
+
+void StartPresenter::Exchange(ExchangeWorker::Job job) {
+    exchanging_ = true;
+    // Never refused: the worker is idle before the answer of its last job is posted, and
+    // exchanging_ lasts until that answer has run.
+    worker_.Run([this, job = std::move(job)](const CancelRequest& cancel) {
+        ExchangeWorker::Task answer = job(cancel);
+        return ExchangeWorker::Task([this, answer = std::move(answer)] {
+            OnExchangeEnded();
+            if (answer) answer();
+        });
+    });
+}
+
+void StartPresenter::OnExchangeEnded() {
+    exchanging_ = false;
+    if (!searchAfterExchange_) return;
+    searchAfterExchange_ = false;
+    if (state_ == StartState::Searching) BeginSearch();
 }
 
 void StartPresenter::OnDeviceFound(uint64_t generation, const std::string& port) {
@@ -64,7 +118,17 @@ void StartPresenter::OnTimer(StartDialogTimer timer) {
 
 void StartPresenter::OnIdentifyTick() {
     StopChecking();
-    const bool identified = IdentifyDevice(port_);
+    if (exchanging_) return;  // the one under way answers first
+    const uint64_t generation = generation_;
+    Exchange([this, generation, port = port_](const CancelRequest& cancel) {
+        const bool identified = IdentifyDevice(port, &cancel);
+        return ExchangeWorker::Task(
+            [this, generation, identified] { OnIdentified(generation, identified); });
+    });
+}
+
+void StartPresenter::OnIdentified(uint64_t generation, bool identified) {
+    if (generation != generation_ || !identifying_) return;
     view_.ClearStatus();
     if (!identified) return;  // timer 1 tries again
     view_.ShowDeviceReady(true);
@@ -76,30 +140,37 @@ void StartPresenter::OnIdentifyTick() {
 }
 
 void StartPresenter::AnnounceNewTrips() {
-    if (!newTrips_ || announced_) return;
+    if (!newTrips_ || announced_ || exchanging_) return;
     announced_ = true;
-    // What `get --new` would take into the save folder in the window's formats.
-    const std::filesystem::path& current = context_.startFolder;
-    TransferSettings settings;
-    settings.port = port_;
-    settings.timeoutMs = kWatchTimeoutMs;
-    std::vector<RowEntry> rows;
-    if (!FetchLogList(settings, rows).Succeeded()) return;
-    std::string damage;
-    const SavedLogRecord record =
-        SavedLogRecord::Load(PathFromUtf8(ReadSaveFolder(current)), damage);
-    const OutputFormats formats = ReadSaveFormats(current);
-    const auto count = std::count_if(rows.begin(), rows.end(), [&](const RowEntry& row) {
-        return IsNewLog(record, row, formats);
+    const uint64_t generation = generation_;
+    Exchange([this, generation, port = port_,
+              current = context_.startFolder](const CancelRequest& cancel) {
+        const int count = CountNewTrips(port, current, &cancel);
+        return ExchangeWorker::Task([this, generation, count] {
+            // Also after a pause of the check: the count stays true for this device.
+            if (generation == generation_ && count > 0 && newTrips_) newTrips_(count);
+        });
     });
-    if (count > 0) newTrips_(static_cast<int>(count));
 }
 
 void StartPresenter::OnCheckTick() {
     // A chooser of the transfer window is open: the user's choice comes first, and the
     // device is looked at again once it has closed.
     if (IsSelecting()) return;
-    if (CheckConnection(port_)) return;
+    if (exchanging_) return;  // the one under way answers first
+    const uint64_t generation = generation_;
+    const uint64_t round = checkRound_;
+    Exchange([this, generation, round, port = port_](const CancelRequest& cancel) {
+        const bool present = CheckConnection(port, &cancel);
+        return ExchangeWorker::Task(
+            [this, generation, round, present] { OnChecked(generation, round, present); });
+    });
+}
+
+void StartPresenter::OnChecked(uint64_t generation, uint64_t round, bool present) {
+    if (generation != generation_ || round != checkRound_ || !checking_) return;
+    // A chooser opened while the check ran: as for a tick, the choice comes first.
+    if (present || IsSelecting()) return;
     StopChecking();
     announced_ = false;  // the next device found is announced again
     StartSearch();
@@ -116,10 +187,16 @@ void StartPresenter::StartChecking() {
 
 void StartPresenter::StopChecking() {
     checking_ = false;
+    ++checkRound_;
     view_.StopTimer(StartDialogTimer::Check);
 }
 
-void StartPresenter::PauseConnectionCheck() { StopChecking(); }
+void StartPresenter::PauseConnectionCheck() {
+    StopChecking();
+    // The operation that follows opens the port: a check or a count still talking to the
+    // device finishes first (at most one exchange; its answer is dropped or still counts).
+    worker_.WaitIdle();
+}
 
 void StartPresenter::ResumeConnectionCheck() {
     if (state_ == StartState::Ready) StartChecking();
@@ -164,11 +241,14 @@ void StartPresenter::OnEndCommand() {
 
 void StartPresenter::End() {
     if (state_ == StartState::Ended) return;
-    // Nothing may run after the dialog: the timers stop and the search thread is joined.
+    // Nothing may run after the dialog: the timers stop, the search thread is joined and
+    // answers still to come are dropped.
+    ++generation_;
     identifying_ = false;
     view_.StopTimer(StartDialogTimer::Identify);
     StopChecking();
     search_.Stop();
+    worker_.Cancel();  // an exchange under way stops at its next byte; the destructor joins
     SetState(StartState::Ended);
     view_.EndDialog();
 }

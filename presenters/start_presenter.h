@@ -3,6 +3,11 @@
 // a second (timer 2) that the device still answers; a lost device stops the transfer window's
 // operation, closes it and sends the dialog back to waiting.
 //
+// The UI thread never talks to the device: the identification, the check and the count of
+// new trips run one at a time on an exchange thread, and their answers come back through
+// StartView::PostToUi. A tick while one runs does nothing; an answer that comes after the
+// dialog moved on (a new search, the end, the check paused) is dropped.
+//
 //   StartPresenter presenter(view, DesktopContext::OfThisProcess());
 //   presenter.OnShown();                  // first show: the search starts
 //   presenter.OnTimer(StartDialogTimer::Check); // from the view's timers
@@ -16,6 +21,7 @@
 #include "presenters/connection_check.h"
 #include "presenters/desktop_context.h"
 #include "presenters/device_search.h"
+#include "presenters/exchange_worker.h"
 #include "presenters/transfer_view.h"
 
 namespace kvd {
@@ -58,7 +64,8 @@ class StartPresenter final : public ConnectionCheck {
     // (empty for the port discovery).
     StartPresenter(StartView& view, DesktopContext context,
                    TransferWindowMode buttonMode = ModeGpsLog, DeviceSearch::Finder finder = {});
-    // Stops the search and waits for its thread.
+    // Stops the search and the exchange under way, and waits for their threads. Answers the
+    // exchange thread posted and the view has not run yet must then be dropped by the view.
     ~StartPresenter() override;
 
     // Called with the number of logs the save folder does not hold yet, once each time the
@@ -77,7 +84,8 @@ class StartPresenter final : public ConnectionCheck {
     // The tray's exit command: also stops an operation under way in the transfer window.
     void RequestEnd();
 
-    // ConnectionCheck: the transfer window's operations pause and resume timer 2.
+    // ConnectionCheck: the transfer window's operations pause and resume timer 2. The pause
+    // returns once an exchange under way has ended, so the operation has the port to itself.
     void PauseConnectionCheck() override;
     void ResumeConnectionCheck() override;
     bool ExitRequested() const override { return endRequested_; }
@@ -89,6 +97,8 @@ class StartPresenter final : public ConnectionCheck {
     const std::string& DevicePort() const { return port_; }
     bool IsSearching() const { return search_.IsSearching(); }
     bool IsChecking() const { return checking_; }
+    // From handing an exchange to its thread until its answer has run on the UI thread.
+    bool IsExchanging() const { return exchanging_; }
     TransferPresenter* TransferWindow() const { return transfer_; }
     // Whether a chooser of the transfer window is open.
     bool IsSelecting() const;
@@ -96,13 +106,19 @@ class StartPresenter final : public ConnectionCheck {
   private:
     void SetState(StartState state);
     void StartSearch();
+    void BeginSearch();
     void OnDeviceFound(uint64_t generation, const std::string& port);
     void OnIdentifyTick();
+    void OnIdentified(uint64_t generation, bool identified);
     void OnCheckTick();
+    void OnChecked(uint64_t generation, uint64_t round, bool present);
     void StartChecking();
     void StopChecking();
     void End();
     void AnnounceNewTrips();
+    // Hands `job` to the exchange thread; its answer runs here, after OnExchangeEnded.
+    void Exchange(ExchangeWorker::Job job);
+    void OnExchangeEnded();
 
     StartView& view_;
     DesktopContext context_;
@@ -118,6 +134,15 @@ class StartPresenter final : public ConnectionCheck {
     std::string port_;  // where the search last found the device
     std::function<void(int)> newTrips_;
     bool announced_ = false;  // since the device was plugged in
+    // UI thread only. generation_ moves on with each search and at the end, checkRound_ each
+    // time the check stops; an answer from before either is dropped.
+    uint64_t generation_ = 0;
+    uint64_t checkRound_ = 0;
+    bool exchanging_ = false;
+    bool searchAfterExchange_ = false;  // a search waits for the exchange under way
+    // Last: destroyed first, it cancels the exchange under way and joins its thread before
+    // anything the answers use goes.
+    ExchangeWorker worker_;
 };
 
 }  // namespace kvd

@@ -83,7 +83,7 @@ class StartDialog : public QDialog, public StartView {
     CustomButton* m_btnGps = nullptr;  // 1015
     CustomButton* m_btnEnd = nullptr;  // 2
     QLabel* m_labelStatus = nullptr;   // 1024
-    // Last: its search thread posts to the members above until it is stopped.
+    // Last: its search and exchange threads post to the members above until it is gone.
     StartPresenter m_presenter;
 };
 

@@ -45,7 +45,7 @@ class StartDialog final : public DialogWindow, public StartView {
     void CloseTransferWindow() override;
     void EndDialog() override;
 
-    UiQueue queue_;  // before the presenter, whose search thread posts to it until it stops
+    UiQueue queue_;  // before the presenter, whose threads post to it until it is gone
     HBITMAP banner_ = nullptr;
     UINT dpi_ = 96;
     bool ended_ = false;

@@ -5,6 +5,7 @@
 #include "win32/layout_report.h"
 #include "win32/message_loop.h"
 #include "win32/resource_ids.h"
+#include "win32/stall_report.h"
 #include "win32/start_dialog.h"
 #include "win32/wide_text.h"
 
@@ -54,6 +55,7 @@ int TrayWindow::Run() {
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     secondStart_ = RegisterWindowMessageW(InstanceLock::kSecondStartMessage);
     StartLayoutReport(window_);
+    StartStallReport(window_);
     return session_.Run();
 }
 
@@ -88,6 +90,10 @@ LRESULT TrayWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TIMER && wParam == kLayoutReportTimer) {
         WriteLayoutReport(startDialog_ != nullptr ? startDialog_->Presenter().State()
                                                   : StartState::Ended);
+        return 0;
+    }
+    if (message == WM_TIMER && wParam == kStallReportTimer) {
+        NoteStallTick();
         return 0;
     }
     if (taskbarCreated_ != 0 && message == taskbarCreated_) {

@@ -1,7 +1,8 @@
 // Desktop program figures against the virtual device: how soon the GPS button works after the
 // device appears, how soon a lost device shows "connecting", the longest stall of the UI
-// event loop while watching the device and during a get at 115200 baud, and the CPU the
-// real kvd2730 uses while it watches a connected device.
+// event loop while watching the device and during a get at 115200 baud, the same stall while
+// a slow device (110 and 2400 baud) is identified, counted and watched, and the CPU the real
+// kvd2730 uses while it watches a connected device.
 // Usage: desktop_bench [rounds] [idle-seconds]
 #include <unistd.h>
 
@@ -68,8 +69,11 @@ class StallProbe {
         m_last = Clock::now();
         m_timer.start();
     }
+    // The gap still open counts too: the stall that ended the phase may not have let the
+    // timer run since.
     double StopMs() {
         m_timer.stop();
+        m_longest = std::max(m_longest, Clock::now() - m_last);
         return std::max(0.0, Ms(m_longest) - 2.0);
     }
 
@@ -195,6 +199,49 @@ int main(int argc, char** argv) {
     dialog.reject();
     device.reset();
 
+    // Stalls with a device that answers slowly. At 110 baud (a byte every 91 ms, an echo
+    // 182 ms after its byte) no exchange meets the 100 ms a byte the watch allows, so the
+    // dialog only ever tries to identify it: each attempt waits out that time. At 2400 baud
+    // every exchange succeeds, slowly: the identification, the count of new trips (a list
+    // request) and the check, each taking from a tenth of a second to about one.
+    // The search is told where the device is: how fast it finds it is not measured here.
+    const std::string linkPath = link.toStdString();
+    auto foundAtOnce = [linkPath] { return std::optional<std::string>(linkPath); };
+    double verySlowIdentifyStallMs = 0;
+    {
+        auto slowDevice = plugIn({"--baud", "110"});
+        kvd::StartDialog slow(nullptr, &prompts, kvd::DesktopContext::OfThisProcess(),
+                              kvd::ModeGpsLog, foundAtOnce);
+        probe.Start();
+        slow.show();
+        SpinUntil([] { return false; }, 3000);
+        verySlowIdentifyStallMs = probe.StopMs();
+        slow.reject();
+    }
+    double slowIdentifyStallMs = 0, slowWatchStallMs = 0;
+    int slowNewTrips = 0;
+    {
+        auto slowDevice = plugIn({"--baud", "2400", "--trips", "3", "--fixes", "300"});
+        kvd::StartDialog slow(nullptr, &prompts, kvd::DesktopContext::OfThisProcess(),
+                              kvd::ModeGpsLog, foundAtOnce);
+        slow.Presenter().SetNewTripsHook([&](int count) { slowNewTrips = count; });
+        probe.Start();
+        slow.show();
+        if (!SpinUntil([&] { return slowNewTrips > 0; })) {
+            std::fprintf(stderr, "the slow device's new trips were not counted\n");
+            return 1;
+        }
+        slowIdentifyStallMs = probe.StopMs();
+        probe.Start();
+        SpinUntil([] { return false; }, 10000);
+        slowWatchStallMs = probe.StopMs();
+        if (slow.CurrentState() != kvd::StartDialog::State::Ready) {
+            std::fprintf(stderr, "the slow device was lost while watched\n");
+            return 1;
+        }
+        slow.reject();
+    }
+
     // The real program watching a connected device.
     device = plugIn();
     QProcess program;
@@ -240,5 +287,15 @@ int main(int argc, char** argv) {
         "| longest UI stall, get of 2 x 57,616 bytes at 115200 baud (%.1f s, \"%s\") | "
         "%.1f ms | | <= 100 ms | |\n",
         getSeconds, qPrintable(getResult), getStallMs);
+    std::printf(
+        "| longest UI stall, 3 s of identification attempts at 110 baud | %.1f ms | | "
+        "<= 100 ms | |\n",
+        verySlowIdentifyStallMs);
+    std::printf(
+        "| longest UI stall, identification and count of %d new trips at 2400 baud | %.1f ms | "
+        "| <= 100 ms | |\n",
+        slowNewTrips, slowIdentifyStallMs);
+    std::printf("| longest UI stall, watching for 10 s at 2400 baud | %.1f ms | | <= 100 ms | |\n",
+                slowWatchStallMs);
     return 0;
 }

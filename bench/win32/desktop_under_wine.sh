@@ -3,8 +3,9 @@
 # the same private X server, against the virtual device on a pseudo-terminal (COM5 of a
 # private Wine prefix). Prints the time from start to a visible start dialog (with Wine's
 # server and the files already warm), the time from the device appearing to an enabled GPS
-# button and from unplugging it to "connecting", the CPU used while watching a connected
-# device, and the size of the .exe.
+# button and from unplugging it to "connecting", the longest UI-thread stall of the .exe while
+# a slow device (110 and 2400 baud) is found, identified, counted and watched, the CPU used
+# while watching a connected device, and the size of the .exe.
 #   desktop_under_wine.sh KVD2730 KVD2730_EXE KVD2730_SIM [rounds] [idle-seconds]
 set -euo pipefail
 qt_program=$(realpath "$1")
@@ -111,6 +112,42 @@ printf 'appears   median %5d ms  worst %5d ms  (goal <= 500 ms)\n' \
   "$(printf '%s\n' "${appear[@]}" | median)" "$(printf '%s\n' "${appear[@]}" | worst)"
 printf 'unplugged median %5d ms  worst %5d ms  (goal <= 1500 ms)\n' \
   "$(printf '%s\n' "${gone[@]}" | median)" "$(printf '%s\n' "${gone[@]}" | worst)"
+
+echo "== kvd2730.exe: longest UI stall with a slow device"
+# The .exe notes each late tick of a 10 ms UI-thread timer (KVD2730_TEST_STALLS); a phase's
+# stall is the longest of the lines added during it (none: under 5 ms).
+stalls=$scratch/work/stalls.txt
+: >"$stalls"
+stall_lines() { wc -l <"$stalls"; }
+longest_since() { tail -n "+$(($1 + 1))" "$stalls" | sort -n | tail -1 | awk '{ print } END { if (!NR) print "< 5" }'; }
+plug_in_slow() {
+  rm -f "$com"
+  "$simulator" --link "$com" --baud "$1" --trips 3 --fixes 300 >/dev/null 2>&1 &
+  device_pid=$!
+}
+start_exe KVD2730_TEST_LAYOUT="$(ws_windows_path "$WS_LAYOUT")" \
+  KVD2730_TEST_STALLS="$(ws_windows_path "$stalls")"
+xs_wait 30000 'ws_control_is start mode enabled 0' || { echo "no start dialog" >&2; exit 1; }
+sleep 1
+# At 110 baud an echo comes 182 ms after its byte, beyond the 100 ms a byte the search's probe
+# allows: the device is never found, and the UI thread never reaches an exchange.
+from=$(stall_lines)
+plug_in_slow 110
+sleep 5
+printf '110 baud, 5 s plugged in (state %s): %s ms\n' "$(ws_start_state)" "$(longest_since "$from")"
+unplug
+sleep 1
+from=$(stall_lines)
+plug_in_slow 2400
+xs_wait 20000 'ws_control_is start mode enabled 1' || { echo "the slow device was not identified" >&2; exit 1; }
+sleep 3  # the count of new trips: a list request of well under a second at 2400 baud
+printf '2400 baud, found, identified, new trips counted and 3 s watched: %s ms\n' \
+  "$(longest_since "$from")"
+from=$(stall_lines)
+sleep 10
+printf '2400 baud, watching for 10 s: %s ms (state %s)\n' "$(longest_since "$from")" "$(ws_start_state)"
+stop_exe
+unplug
 
 echo "== kvd2730.exe watching a connected device for $idle_seconds s (no test hook)"
 plug_in

@@ -235,6 +235,23 @@ class StartDialogTest : public QObject {
         QCOMPARE(states.at(1).at(0).value<State>(), State::Identifying);
     }
 
+    // A slow device (2400 baud: an identification takes some 0.3 s) keeps the exchange thread
+    // busy while the dialog goes; what it posts on its way out must not reach the presenter
+    // that is gone (the sanitizer builds see it if it does).
+    void aDialogGoneDuringAnExchangeDropsItsAnswer() {
+        Desk desk;
+        desk.PlugIn({"--baud", "2400"});
+        const std::string link = desk.Link().toStdString();
+        auto dialog = std::make_unique<StartDialog>(
+            nullptr, nullptr, kvd::test::QtTestContext(), kvd::ModeGpsLog,
+            [link] { return std::optional<std::string>(link); });
+        dialog->show();
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->Presenter().IsExchanging(), kDeviceWaitMs);
+        QCOMPARE(dialog->CurrentState(), State::Identifying);
+        dialog.reset();
+        QTest::qWait(200);  // the event loop runs whatever is still queued
+    }
+
     void theCheckWaitsWhileAChooserIsOpen() {
         Desk desk;
         desk.PlugIn();

@@ -65,6 +65,24 @@ class FakeStartView final : public StartView {
         }
     }
 
+    // Waits up to `wait` for a task to be posted, and leaves it for RunPosted.
+    bool WaitPosted(std::chrono::milliseconds wait = 3000ms) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        for (;;) {
+            {
+                const std::lock_guard guard(lock_);
+                if (!posted_.empty()) return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    // What a dialog that is gone does with what is still posted to it.
+    void DropPosted() {
+        const std::lock_guard guard(lock_);
+        posted_.clear();
+    }
+
   private:
     std::mutex lock_;
     std::deque<std::function<void()>> posted_;
