@@ -7,6 +7,7 @@
 #include "cli/text_columns.h"
 #include "cli_test_support.h"
 #include "gpslog/log_format.h"
+#include "gpslog/output_formats.h"
 #include "support/sim_process.h"
 
 namespace kvd {
@@ -127,6 +128,14 @@ TEST(CliUsage, HelpTextsAreAlignedAndComplete) {
                   static_cast<std::ptrdiff_t>(columns.size()))
             << help.output;
     }
+}
+
+// The --format help names the formats of the table, as the table names them.
+TEST(CliUsage, FormatHelpNamesTheFormatsOfTheTable) {
+    const test::CommandResult help = RunCommand(Cli() + " get --help");
+    ASSERT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find(OutputFormatNames() + " or a list"), std::string::npos)
+        << help.output;
 }
 
 TEST(CliOutput, AFailedWriteToStandardOutputIsAFailure) {

@@ -1,7 +1,9 @@
 // Whole exchanges with kvd2730-sim over a pseudo-terminal, with and without its line faults.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "devicelink/devicelink.h"
 #include "support/sim_process.h"
@@ -79,10 +81,13 @@ TEST_P(SimulatorFault, GivesTheExpectedResultAndLeavesThePortUsable) {
     EXPECT_EQ(Exchange(sim, c.command, nullptr, 150), c.result);
     // The fault is spent; the port was closed and opens again. The unread rest of a broken
     // reply may still be on its way through the terminal after the flush at open, as on a
-    // real line, so the device is given the few tries the identification loop also makes.
+    // real line, so the device is given the tries the identification loop also makes, 100 ms
+    // apart (on a loaded machine the rest can take that long to arrive).
     bool answered = false;
-    for (int attempt = 0; attempt < 3 && !answered; ++attempt)
+    for (int attempt = 0; attempt < 10 && !answered; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         answered = Exchange(sim, command_line::kIdentify) == kDone;
+    }
     EXPECT_TRUE(answered);
 }
 

@@ -105,6 +105,20 @@ for file in "${kml[@]}"; do
 done
 took "$t"
 
+step "files tidied away: the delete asks first, Cancel keeps both"
+t=$(xs_now)
+mkdir "$scratch/aside"
+mv "$scratch/saves/"*.kml "$scratch/aside/"
+lists=$(list_replies | wc -l)
+xs_click "$window" "${delete_button[@]}"  # rows 0 and 1 ticked, neither saved any more
+xs_wait 10000 '(($(xs_window_count Message) == 1))' || fail "no question before the delete"
+xs_key "$(xs_windows Message)" Escape
+xs_wait 5000 '(($(xs_window_count Message) == 0))' || fail "the question stayed"
+sleep 1
+(($(list_replies | wc -l) == lists)) || fail "the cancelled delete fetched the list again"
+mv "$scratch/aside/"*.kml "$scratch/saves/"  # as they were: saved again
+took "$t"
+
 step "delete the first log (saved: no question): list fetched again"
 t=$(xs_now)
 lists=$(list_replies | wc -l)

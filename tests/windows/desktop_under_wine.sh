@@ -288,6 +288,20 @@ scenario() {  # LC_ALL DPI
   [[ -s $run/saves/.kvd2730-saved ]] || fail "the save folder keeps no record of its logs"
   took "$t"
 
+  step "a file tidied away: the delete asks first, Cancel keeps it"
+  t=$(xs_now)
+  mv "$run/saves/${names[1]}.kml" "$run/aside.kml"
+  tick_only 1
+  ws_click_control transfer delete || fail "no Delete button"
+  xs_wait 20000 'ws_has_window box && ws_control_field box cancel x' ||
+    fail "no question before deleting a log whose file is gone"
+  xs_wait 2000 'box_texts | grep -qF -- "${names[1]}"' ||
+    fail "the question does not name ${names[1]}: $(box_texts | tr '\n' '|')"
+  ws_click_control box cancel || fail "no Cancel in the question"
+  xs_wait 5000 '! ws_has_window box' || fail "the question stayed after Cancel"
+  mv "$run/aside.kml" "$run/saves/${names[1]}.kml"  # as it was: saved again
+  took "$t"
+
   step "delete the first log (saved: no question): list again"
   t=$(xs_now)
   tick_only 0
