@@ -129,8 +129,9 @@ void TransferPresenter::RunGet() {
     NoJobObserver quiet;
     // Checked before the first download, so that a get does not fetch logs only to fail at
     // saving them; made only now that the device has answered with its list.
-    std::optional<std::string> problem = TransferJob(inputs, quiet).FolderProblem();
-    if (!problem) problem = TransferJob(inputs, quiet).MakeFolder();
+    const TransferJob folderCheck(inputs, quiet);
+    std::optional<std::string> problem = folderCheck.FolderProblem();
+    if (!problem) problem = folderCheck.MakeFolder();
     if (problem) {
         view_.ShowMessage(Text(MsgGetDataError), *problem);
         return;
