@@ -14,6 +14,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/utf8.h"
@@ -22,12 +23,13 @@
 #include <unistd.h>
 #endif
 #ifdef _WIN32
-#include <string_view>
-
 #include "gpslog/local_time.h"
 #endif
 
 namespace kvd::test {
+
+// The bytes of a text, as files and ports hold them.
+inline std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 // A fresh folder removed with everything in it at the end of the test.
 class TempDir {

@@ -22,7 +22,7 @@ using test::FilesIn;
 using test::Quote;
 using test::RunCommand;
 
-std::string OnPort(const test::SimProcess& sim) {
+std::string OfflineOnPort(const test::SimProcess& sim) {
     return Cli() + " --offline --port " + Quote(sim.Port());
 }
 
@@ -45,25 +45,26 @@ TEST(CliNewLogs, TakesOnlyWhatTheFolderDoesNotHold) {
     test::TempDir dir;
     const std::string out = " -o " + Quote(dir.str());
 
-    ASSERT_EQ(RunCommand(OnPort(sim) + " get 1 --new" + out).exitCode, 0);
-    const test::CommandResult listed = RunCommand(OnPort(sim) + " list --json" + out);
+    ASSERT_EQ(RunCommand(OfflineOnPort(sim) + " get 1 --new" + out).exitCode, 0);
+    const test::CommandResult listed = RunCommand(OfflineOnPort(sim) + " list --json" + out);
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
     EXPECT_NE(listed.output.find(names[0] + "\", \"size\": 656, \"new\": true"), std::string::npos)
         << listed.output;
     EXPECT_NE(listed.output.find(names[1] + "\", \"size\": 656, \"new\": false"), std::string::npos)
         << listed.output;
 
-    const test::CommandResult second = RunCommand(OnPort(sim) + " get --all --new" + out);
+    const test::CommandResult second = RunCommand(OfflineOnPort(sim) + " get --all --new" + out);
     ASSERT_EQ(second.exitCode, 0) << second.output;
     std::vector<std::string> expected{names[0] + ".kml", names[2] + ".kml"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Written(second.output), expected) << second.output;
 
-    const test::CommandResult third = RunCommand(OnPort(sim) + " get --all --new" + out);
+    const test::CommandResult third = RunCommand(OfflineOnPort(sim) + " get --all --new" + out);
     EXPECT_EQ(third.exitCode, 0) << third.output;
     EXPECT_NE(third.output.find("no new logs for this folder"), std::string::npos) << third.output;
     EXPECT_TRUE(Written(third.output).empty()) << third.output;
-    EXPECT_EQ(RunCommand(OnPort(sim) + " list" + out).output.find("  new"), std::string::npos);
+    EXPECT_EQ(RunCommand(OfflineOnPort(sim) + " list" + out).output.find("  new"),
+              std::string::npos);
 }
 
 // The folder is what counts, not the record alone: a log whose file the user removed or
@@ -73,14 +74,14 @@ TEST(CliNewLogs, ALogWhoseFileWentIsNewAgain) {
     const std::vector<std::string> names = test::LogNames(sim.Port()).value();
     test::TempDir dir;
     const std::string out = " -o " + Quote(dir.str());
-    ASSERT_EQ(RunCommand(OnPort(sim) + " get 0 1 2 --new" + out).exitCode, 0);
+    ASSERT_EQ(RunCommand(OfflineOnPort(sim) + " get 0 1 2 --new" + out).exitCode, 0);
     std::filesystem::remove(dir.path() / (names[0] + ".kml"));
     {
         std::ofstream changed(dir.path() / (names[1] + ".kml"), std::ios::app);
         changed << "<!-- the user's note -->";
     }
 
-    const test::CommandResult listed = RunCommand(OnPort(sim) + " list --json" + out);
+    const test::CommandResult listed = RunCommand(OfflineOnPort(sim) + " list --json" + out);
     ASSERT_EQ(listed.exitCode, 0) << listed.output;
     for (std::size_t k = 0; k < 3; ++k)
         EXPECT_NE(listed.output.find(names[k] +
@@ -89,7 +90,7 @@ TEST(CliNewLogs, ALogWhoseFileWentIsNewAgain) {
             << k << "\n"
             << listed.output;
 
-    const test::CommandResult again = RunCommand(OnPort(sim) + " get --all --new" + out);
+    const test::CommandResult again = RunCommand(OfflineOnPort(sim) + " get --all --new" + out);
     ASSERT_EQ(again.exitCode, 0) << again.output;
     // The changed file stays as the user left it; the log goes under the next free name.
     std::vector<std::string> expected{names[0] + ".kml", names[1].substr(0, 8) + " (2).LOG.kml"};
@@ -97,7 +98,7 @@ TEST(CliNewLogs, ALogWhoseFileWentIsNewAgain) {
     EXPECT_EQ(Written(again.output), expected) << again.output;
     EXPECT_NE(test::ReadText(dir.path() / (names[1] + ".kml")).find("the user's note"),
               std::string::npos);
-    const test::CommandResult third = RunCommand(OnPort(sim) + " get --all --new" + out);
+    const test::CommandResult third = RunCommand(OfflineOnPort(sim) + " get --all --new" + out);
     EXPECT_NE(third.output.find("no new logs for this folder"), std::string::npos) << third.output;
 }
 
@@ -114,7 +115,7 @@ TEST(CliNewLogs, ADifferentTripUnderAnOldNameIsNew) {
         test::SimProcess sim(
             {"--log", std::string("0=") + (dir.path() / trip / "trip.LOG").string()});
         const test::CommandResult run =
-            RunCommand(OnPort(sim) + " get --all --new -o " + Quote(out.string()));
+            RunCommand(OfflineOnPort(sim) + " get --all --new -o " + Quote(out.string()));
         ASSERT_EQ(run.exitCode, 0) << trip << "\n" << run.output;
         EXPECT_EQ(Written(run.output), std::vector<std::string>{kml}) << trip;
     }
@@ -128,11 +129,11 @@ TEST(CliNewLogs, ALogCutOffTakesItsTurnAgain) {
     const std::vector<std::string> names = test::LogNames(sim.Port()).value();
     test::TempDir dir;
     const std::string out = " -o " + Quote(dir.str());
-    const test::CommandResult cut = RunCommand(OnPort(sim) + " get --all --new" + out);
+    const test::CommandResult cut = RunCommand(OfflineOnPort(sim) + " get --all --new" + out);
     EXPECT_NE(cut.exitCode, 0) << cut.output;
     EXPECT_EQ(Written(cut.output), std::vector<std::string>{names[0] + ".kml"}) << cut.output;
 
-    const test::CommandResult again = RunCommand(OnPort(sim) + " get --all --new" + out);
+    const test::CommandResult again = RunCommand(OfflineOnPort(sim) + " get --all --new" + out);
     ASSERT_EQ(again.exitCode, 0) << again.output;
     std::vector<std::string> rest{names[1] + ".kml", names[2] + ".kml"};
     std::sort(rest.begin(), rest.end());
@@ -144,7 +145,7 @@ TEST(CliNewLogs, ADamagedRecordIsReportedAndEverythingIsNew) {
     test::TempDir dir;
     test::WriteBytes(dir.path() / kSavedLogsFileName, {'x', '\n'});
     const test::CommandResult run =
-        RunCommand(OnPort(sim) + " get --all --new -o " + Quote(dir.str()));
+        RunCommand(OfflineOnPort(sim) + " get --all --new -o " + Quote(dir.str()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("is damaged (it does not start as a record of saved logs)"),
               std::string::npos)
@@ -160,10 +161,11 @@ TEST(CliNewLogs, AFormatTheFolderLacksIsNew) {
     const std::vector<std::string> names = test::LogNames(sim.Port()).value();
     test::TempDir dir;
     const std::string out = " -o " + Quote(dir.str());
-    ASSERT_EQ(RunCommand(OnPort(sim) + " get 0 --new" + out).exitCode, 0);
+    ASSERT_EQ(RunCommand(OfflineOnPort(sim) + " get 0 --new" + out).exitCode, 0);
     // Whether the slot's log is new for the folder in the formats asked.
     const auto isNew = [&](const std::string& formats, std::size_t slot) {
-        const test::CommandResult listed = RunCommand(OnPort(sim) + " list --json" + out + formats);
+        const test::CommandResult listed =
+            RunCommand(OfflineOnPort(sim) + " list --json" + out + formats);
         const std::string entry = "\"" + names[slot] + "\", \"size\": 336, \"new\": ";
         const std::size_t at = listed.output.find(entry);
         EXPECT_NE(at, std::string::npos) << listed.output;
@@ -175,11 +177,11 @@ TEST(CliNewLogs, AFormatTheFolderLacksIsNew) {
     EXPECT_TRUE(isNew("", 1));
 
     const test::CommandResult gpx =
-        RunCommand("{ " + OnPort(sim) + " get 0 --new -f gpx" + out + " 2>/dev/null; }");
+        RunCommand("{ " + OfflineOnPort(sim) + " get 0 --new -f gpx" + out + " 2>/dev/null; }");
     EXPECT_EQ(gpx.exitCode, 0) << gpx.output;
     EXPECT_EQ(gpx.output, (dir.path() / (names[0] + ".gpx")).string() + "\n");
     EXPECT_FALSE(isNew(" -f kml,gpx", 0));
-    const test::CommandResult again = RunCommand(OnPort(sim) + " get 0 --new -f gpx" + out);
+    const test::CommandResult again = RunCommand(OfflineOnPort(sim) + " get 0 --new -f gpx" + out);
     EXPECT_NE(again.output.find("no new logs for this folder"), std::string::npos) << again.output;
     EXPECT_EQ(FilesIn(dir.path()),
               (std::vector<std::string>{names[0] + ".gpx", names[0] + ".kml"}));
@@ -190,12 +192,12 @@ TEST(CliNewLogs, AFormatAddedInAnotherZoneJoinsTheLogsOwnFiles) {
     const std::string name = test::LogNames(sim.Port()).value().at(0);
     test::TempDir dir;
     const std::string get = " get 0 --new -o " + Quote(dir.str());
-    ASSERT_EQ(RunCommand("{ TZ=UTC " + OnPort(sim) + get + " 2>/dev/null; }").exitCode, 0);
+    ASSERT_EQ(RunCommand("{ TZ=UTC " + OfflineOnPort(sim) + get + " 2>/dev/null; }").exitCode, 0);
     const auto kml = dir.path() / (name + ".kml");
     const auto before = test::ReadBytes(kml);
     // The KML differs in another zone; it is still this log's file, not another trip's.
     const test::CommandResult both =
-        RunCommand("{ TZ=Asia/Tokyo " + OnPort(sim) + get + " -f kml,gpx 2>/dev/null; }");
+        RunCommand("{ TZ=Asia/Tokyo " + OfflineOnPort(sim) + get + " -f kml,gpx 2>/dev/null; }");
     EXPECT_EQ(both.exitCode, 0) << both.output;
     EXPECT_EQ(both.output, kml.string() + "\n" + (dir.path() / (name + ".gpx")).string() + "\n");
     EXPECT_NE(test::ReadBytes(kml), before);
@@ -209,18 +211,18 @@ TEST(CliNewLogs, ZoneOptionKeepsTheRecordsIdeaOfTheLogsFiles) {
     const std::string name = test::LogNames(sim.Port()).value().at(0);
     test::TempDir dir;
     const std::string get = " get 0 --new -o " + Quote(dir.str());
-    ASSERT_EQ(RunCommand("{ TZ=UTC " + OnPort(sim) + get + " 2>/dev/null; }").exitCode, 0);
+    ASSERT_EQ(RunCommand("{ TZ=UTC " + OfflineOnPort(sim) + get + " 2>/dev/null; }").exitCode, 0);
     const auto kml = dir.path() / (name + ".kml");
     const auto gpx = dir.path() / (name + ".gpx");
     const auto inUtc = test::ReadBytes(kml);
-    const test::CommandResult both = RunCommand("{ TZ=UTC " + OnPort(sim) + get +
+    const test::CommandResult both = RunCommand("{ TZ=UTC " + OfflineOnPort(sim) + get +
                                                 " -f kml,gpx --zone Asia/Tokyo 2>/dev/null; }");
     EXPECT_EQ(both.exitCode, 0) << both.output;
     EXPECT_EQ(both.output, kml.string() + "\n" + gpx.string() + "\n");
     const auto inTokyo = test::ReadBytes(kml);
     EXPECT_NE(inTokyo, inUtc);
-    const test::CommandResult third =
-        RunCommand("{ TZ=UTC " + OnPort(sim) + get + " -f kml,gpx --zone -03:30 2>/dev/null; }");
+    const test::CommandResult third = RunCommand("{ TZ=UTC " + OfflineOnPort(sim) + get +
+                                                 " -f kml,gpx --zone -03:30 2>/dev/null; }");
     EXPECT_EQ(third.exitCode, 0) << third.output;
     EXPECT_EQ(third.output, "");
     EXPECT_EQ(test::ReadBytes(kml), inTokyo);
@@ -231,7 +233,7 @@ TEST(CliNewLogs, ARecordThatCannotBeUpdatedFailsTheRun) {
     test::SimProcess sim({"--trips", "2", "--fixes", "20"});
     test::TempDir dir;
     std::filesystem::create_directory(dir.path() / kSavedLogsFileName);
-    const test::CommandResult run = RunCommand("{ " + OnPort(sim) + " get --all --new -o " +
+    const test::CommandResult run = RunCommand("{ " + OfflineOnPort(sim) + " get --all --new -o " +
                                                Quote(dir.str()) + " >/dev/null; }");
     EXPECT_EQ(run.exitCode, 3) << run.output;
     EXPECT_NE(run.output.find("cannot update the record of saved logs"), std::string::npos)
@@ -249,8 +251,9 @@ TEST(CliNewLogs, ALogNamedLikeTheRecordNeitherReplacesItNorIsReplaced) {
     test::WriteBytes(log, trip);
     test::SimProcess sim({"--log", "0=" + log.string()});
     const auto out = dir.path() / "out";
-    const test::CommandResult run = RunCommand("{ " + OnPort(sim) + " get 0 --new --keep-raw -o " +
-                                               Quote(out.string()) + " 2>/dev/null; }");
+    const test::CommandResult run =
+        RunCommand("{ " + OfflineOnPort(sim) + " get 0 --new --keep-raw -o " + Quote(out.string()) +
+                   " 2>/dev/null; }");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string raw = (out / (std::string("_") + kSavedLogsFileName)).string();
     EXPECT_EQ(run.output, raw + "\n" + raw + ".kml\n");
@@ -267,7 +270,7 @@ TEST(CliNewLogs, TwoRunsIntoOneFolderAtOnceNoteEveryLog) {
     test::TempDir dir;
     const std::string get = " get --all --new -o " + Quote(dir.str()) + " >/dev/null 2>&1";
     const test::CommandResult runs =
-        RunCommand("{ " + OnPort(first) + get + " & one=$!; " + OnPort(second) + get +
+        RunCommand("{ " + OfflineOnPort(first) + get + " & one=$!; " + OfflineOnPort(second) + get +
                    "; two=$?; wait $one; " + "echo \"$? $two\"; }");
     EXPECT_EQ(runs.output, "0 0\n");
     std::string damage;
@@ -280,7 +283,7 @@ TEST(CliNewLogs, TwoRunsIntoOneFolderAtOnceNoteEveryLog) {
     // So nothing is new for either device afterwards.
     for (const test::SimProcess* sim : {&first, &second}) {
         const test::CommandResult again =
-            RunCommand(OnPort(*sim) + " get --all --new -o " + Quote(dir.str()));
+            RunCommand(OfflineOnPort(*sim) + " get --all --new -o " + Quote(dir.str()));
         EXPECT_NE(again.output.find("no new logs for this folder"), std::string::npos)
             << again.output;
     }
@@ -316,7 +319,8 @@ TEST(CliNameByDate, NamesByTheStartAndNewStillKnowsTheLogs) {
     }
     test::SimProcess sim(args);
     const auto out = dir.path() / "trips";
-    const std::string get = "TZ=UTC " + OnPort(sim) + " get --all --new -o " + Quote(out.string());
+    const std::string get =
+        "TZ=UTC " + OfflineOnPort(sim) + " get --all --new -o " + Quote(out.string());
 
     const test::CommandResult first = RunCommand(get + " --name date");
     ASSERT_EQ(first.exitCode, 0) << first.output;
@@ -381,8 +385,9 @@ TEST(CliDeleteSaved, DeletesOnlyWhatWasSavedAndReadBack) {
         const auto out = dir.path() / "trips";
         std::filesystem::create_directories(out);
         if (c.recordUnwritable) std::filesystem::create_directory(out / kSavedLogsFileName);
-        const test::CommandResult run = RunCommand(OnPort(sim) + " get --all --new --delete-saved" +
-                                                   " -o " + Quote(out.string()) + " </dev/null");
+        const test::CommandResult run =
+            RunCommand(OfflineOnPort(sim) + " get --all --new --delete-saved" + " -o " +
+                       Quote(out.string()) + " </dev/null");
         EXPECT_EQ(run.exitCode, c.exitCode) << c.name << "\n" << run.output;
         EXPECT_EQ(DeletedSlots(journal), c.deleted) << c.name << "\n" << run.output;
         for (const int slot : c.deleted)

@@ -7,6 +7,7 @@
 #include "common/atomic_file.h"
 #include "devicelink/devicelink.h"
 #include "support/scripted_peer.h"
+#include "ymodem_test_wire.h"
 
 namespace kvd {
 namespace {
@@ -72,8 +73,8 @@ TEST(ExtractWord, SplitsOnSpacesAndLineFeeds) {
         EXPECT_EQ(ExtractWord(c.text, c.k), c.word) << c.text << " #" << c.k;
 }
 
-constexpr CallStatus kDone = CallStatus::Done;
-constexpr CallStatus kFailed = CallStatus::Failed;
+using test::kDone;
+using test::kFailed;
 
 // Runs one command against a peer that answers `reply`.
 CallStatus Exchange(const std::string& command, const std::string& reply,

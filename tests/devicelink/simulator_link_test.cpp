@@ -7,14 +7,15 @@
 
 #include "devicelink/devicelink.h"
 #include "support/sim_process.h"
+#include "ymodem_test_wire.h"
 
 namespace kvd {
 namespace {
 
 using test::SimProcess;
 
-constexpr CallStatus kDone = CallStatus::Done;
-constexpr CallStatus kFailed = CallStatus::Failed;
+using test::kDone;
+using test::kFailed;
 
 CallStatus Exchange(const SimProcess& sim, const std::string& command, std::string* reply = nullptr,
                     int32_t timeoutMs = 300) {
@@ -64,17 +65,17 @@ TEST(SimulatorLink, VersionsAndUnknownCommands) {
               kDone);  // the unread rest was flushed at the next open
 }
 
-struct FaultCase {
+struct LinkFaultCase {
     const char* name;
     std::vector<std::string> args;
     std::string command;
     CallStatus result;
 };
 
-class SimulatorFault : public testing::TestWithParam<FaultCase> {};
+class SimulatorFault : public testing::TestWithParam<LinkFaultCase> {};
 
 TEST_P(SimulatorFault, GivesTheExpectedResultAndLeavesThePortUsable) {
-    const FaultCase& c = GetParam();
+    const LinkFaultCase& c = GetParam();
     std::vector<std::string> args = c.args;
     args.push_back("--fault-once");
     SimProcess sim(args);
@@ -94,23 +95,24 @@ TEST_P(SimulatorFault, GivesTheExpectedResultAndLeavesThePortUsable) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, SimulatorFault,
     testing::Values(
-        FaultCase{"NoEcho", {"--fault", "no-echo"}, command_line::kSetMode, kFailed},
-        FaultCase{"WrongEchoStillCounts", {"--fault", "wrong-echo"}, command_line::kSetMode, kDone},
-        FaultCase{"SilenceInTheStatusLine",
-                  {"--fault", "silence-after:4"},
-                  command_line::kSetMode,
-                  kFailed},
-        FaultCase{"SilenceBeforeThePrompt",
-                  {"--fault", "silence-after:9"},
-                  command_line::kIdentify,
-                  kDone},
-        FaultCase{"OverlongLine", {"--fault", "long-line"}, command_line::kSetMode, kFailed},
-        FaultCase{"RefusalStatus", {"--fault", "status:2"}, command_line::kSetMode, kFailed},
-        FaultCase{"StatusWithLetters", {"--fault", "status:0x"}, "DeleteLog 0\n", kFailed},
-        FaultCase{"ScopedFaultSparesOtherCommands",
-                  {"--fault", "no-echo@GetLogList"},
-                  command_line::kSetMode,
-                  kDone}),
+        LinkFaultCase{"NoEcho", {"--fault", "no-echo"}, command_line::kSetMode, kFailed},
+        LinkFaultCase{
+            "WrongEchoStillCounts", {"--fault", "wrong-echo"}, command_line::kSetMode, kDone},
+        LinkFaultCase{"SilenceInTheStatusLine",
+                      {"--fault", "silence-after:4"},
+                      command_line::kSetMode,
+                      kFailed},
+        LinkFaultCase{"SilenceBeforeThePrompt",
+                      {"--fault", "silence-after:9"},
+                      command_line::kIdentify,
+                      kDone},
+        LinkFaultCase{"OverlongLine", {"--fault", "long-line"}, command_line::kSetMode, kFailed},
+        LinkFaultCase{"RefusalStatus", {"--fault", "status:2"}, command_line::kSetMode, kFailed},
+        LinkFaultCase{"StatusWithLetters", {"--fault", "status:0x"}, "DeleteLog 0\n", kFailed},
+        LinkFaultCase{"ScopedFaultSparesOtherCommands",
+                      {"--fault", "no-echo@GetLogList"},
+                      command_line::kSetMode,
+                      kDone}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -251,18 +251,19 @@ TEST_F(YmodemReceive, ReadFlashRomStoresEveryFileOfTheBatch) {
     EXPECT_EQ(ReadFile(folder_ / "flash.txt"), "flash.bin 3000\n");
 }
 
-struct FaultCase {
+struct ReceiveFaultCase {
     const char* name;
     std::string fault;
     CallStatus result;
 };
 
-class YmodemReceiveFault : public YmodemReceive, public testing::WithParamInterface<FaultCase> {};
+class YmodemReceiveFault : public YmodemReceive,
+                           public testing::WithParamInterface<ReceiveFaultCase> {};
 
 // Every fault either fails the transfer with nothing handed over, or is survived with the
 // exact file: never a damaged file reported as success.
 TEST_P(YmodemReceiveFault, FailsOrDeliversTheExactFile) {
-    const FaultCase& c = GetParam();
+    const ReceiveFaultCase& c = GetParam();
     SimProcess sim({"--trips", "1", "--fixes", "300", "--fault", c.fault});  // 5 blocks
     TransferLog log;
     EXPECT_EQ(RunDeviceCommand(sim.Port(), "GetLog 0\n", log.Call(300)).status, c.result);
@@ -277,21 +278,22 @@ TEST_P(YmodemReceiveFault, FailsOrDeliversTheExactFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, YmodemReceiveFault,
-    testing::Values(FaultCase{"BadCrc", "bad-crc:2", kFailed},
-                    FaultCase{"BadComplement", "bad-complement:3", kFailed},
-                    FaultCase{"SkippedBlock", "skip-block:2", kFailed},
-                    FaultCase{"RepeatedBlockIsAcknowledgedAgain", "repeat-block:2", kTransferred},
-                    FaultCase{"RepeatedLastBlock", "repeat-block:5", kTransferred},
-                    FaultCase{"Stall", "stall:2", kFailed},
-                    FaultCase{"Cancel", "cancel:2", kFailed},
-                    FaultCase{"Garbage", "garbage:4", kFailed},
-                    FaultCase{"SizeLarger", "size-larger", kFailed},
-                    FaultCase{"SizeSmaller", "size-smaller", kFailed},
-                    FaultCase{"SizeNegative", "size-negative", kFailed},
-                    FaultCase{"SizeHuge", "size-huge", kFailed},
-                    FaultCase{"BrokenEndOfFileHandshake", "broken-eot", kFailed},
-                    FaultCase{"EmptyNameIsNoFile", "file-name:", kFailed},
-                    FaultCase{"DotDotName", "file-name:..", kFailed}),
+    testing::Values(ReceiveFaultCase{"BadCrc", "bad-crc:2", kFailed},
+                    ReceiveFaultCase{"BadComplement", "bad-complement:3", kFailed},
+                    ReceiveFaultCase{"SkippedBlock", "skip-block:2", kFailed},
+                    ReceiveFaultCase{"RepeatedBlockIsAcknowledgedAgain", "repeat-block:2",
+                                     kTransferred},
+                    ReceiveFaultCase{"RepeatedLastBlock", "repeat-block:5", kTransferred},
+                    ReceiveFaultCase{"Stall", "stall:2", kFailed},
+                    ReceiveFaultCase{"Cancel", "cancel:2", kFailed},
+                    ReceiveFaultCase{"Garbage", "garbage:4", kFailed},
+                    ReceiveFaultCase{"SizeLarger", "size-larger", kFailed},
+                    ReceiveFaultCase{"SizeSmaller", "size-smaller", kFailed},
+                    ReceiveFaultCase{"SizeNegative", "size-negative", kFailed},
+                    ReceiveFaultCase{"SizeHuge", "size-huge", kFailed},
+                    ReceiveFaultCase{"BrokenEndOfFileHandshake", "broken-eot", kFailed},
+                    ReceiveFaultCase{"EmptyNameIsNoFile", "file-name:", kFailed},
+                    ReceiveFaultCase{"DotDotName", "file-name:..", kFailed}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(YmodemReceive, UnplugFailsTheTransferAndTheNextCallCleanly) {

@@ -42,16 +42,16 @@ bool IsBlock(const std::string& block, uint8_t number) {
            BlockComplementMatches(bytes) && BlockCrcMatches(bytes);
 }
 
-struct HostStep {
+struct BatchHostStep {
     std::string bytes;
     Ms pauseBefore{0};
 };
 
 struct DownloadCase {
     const char* name;
-    std::vector<HostStep> afterBlock1;  // the host's answer to data block 1, and what follows
-    int resends;                        // times the device sends block 1 again
-    std::string journal;                // between "GetLog 0" and the final Echo
+    std::vector<BatchHostStep> afterBlock1;  // the host's answer to data block 1, and what follows
+    int resends;                             // times the device sends block 1 again
+    std::string journal;                     // between "GetLog 0" and the final Echo
 };
 
 const std::string kSent45 = "[batch: host sent 45]\n";
@@ -92,7 +92,7 @@ TEST_P(DownloadAnswer, StopsOrResendsAndServesTheNextCommand) {
     const std::string block1 = port.Read(kLongBlockLength);
     ASSERT_TRUE(IsBlock(block1, 1));
 
-    for (const HostStep& step : c.afterBlock1) {
+    for (const BatchHostStep& step : c.afterBlock1) {
         std::this_thread::sleep_for(step.pauseBefore);
         port.Write(step.bytes);
     }

@@ -13,7 +13,7 @@
 namespace kvd {
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+using test::Bytes;
 
 TEST(SavedLogRecord, HeldOnlyWhenNameSizeAndContentMatch) {
     test::TempDir dir;

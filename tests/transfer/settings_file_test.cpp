@@ -9,7 +9,7 @@
 namespace kvd {
 namespace {
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+using test::Bytes;
 
 std::vector<uint8_t> Utf16Le(std::string_view utf8) {
     std::vector<uint8_t> bytes{0xFF, 0xFE};

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+using test::Bytes;
 
 constexpr std::string_view kStored = "[KVD2730]\nGPS=/old\n";
 
