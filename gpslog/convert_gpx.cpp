@@ -7,7 +7,7 @@ namespace kvd {
 namespace {
 
 // Typical UTF-8 bytes of one fix in the document: its track point with the extension.
-constexpr uint64_t kEstimatedBytesPerFix = 240;
+constexpr uint64_t kGpxBytesPerFix = 240;
 
 bool WriteGpx(const GpsLogImage& log, const std::filesystem::path& path, ByteSink& sink,
               std::string& error) {
@@ -26,8 +26,8 @@ FileConversion ConvertLogToGpxFile(std::span<const uint8_t> data, const std::str
                                    const std::string& fileName, const ConversionWatch& watch,
                                    const ExistingFileDecision& sameAsExisting,
                                    const DocumentLocale& locale) {
-    return ConvertLogToDocument(data, folder, fileName, {".gpx", kEstimatedBytesPerFix, WriteGpx},
-                                watch, sameAsExisting, locale);
+    return ConvertLogToDocument(data, folder, fileName, {".gpx", kGpxBytesPerFix, WriteGpx}, watch,
+                                sameAsExisting, locale);
 }
 
 }  // namespace kvd

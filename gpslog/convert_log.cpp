@@ -8,7 +8,7 @@ namespace {
 
 // Typical UTF-16 bytes of one fix in the document (its coordinates and its placemark); the
 // progress estimate needs no exact figure, only one that grows with the log.
-constexpr uint64_t kEstimatedBytesPerFix = 1540;
+constexpr uint64_t kKmlBytesPerFix = 1540;
 // The same deflated: the placemarks differ little from one fix to the next.
 constexpr uint64_t kEstimatedKmzBytesPerFix = 60;
 
@@ -45,8 +45,8 @@ FileConversion ConvertLogToKmlFile(std::span<const uint8_t> data, const std::str
     const DocumentWriter writeKml =
         [&icons](const GpsLogImage& log, const std::filesystem::path& path, ByteSink& sink,
                  std::string& error) { return WriteKml(log, path, icons, sink, error); };
-    return ConvertLogToDocument(data, folder, fileName, {".kml", kEstimatedBytesPerFix, writeKml},
-                                watch, sameAsExisting, locale);
+    return ConvertLogToDocument(data, folder, fileName, {".kml", kKmlBytesPerFix, writeKml}, watch,
+                                sameAsExisting, locale);
 }
 
 FileConversion ConvertLogToKmzFile(std::span<const uint8_t> data, const std::string& folder,

@@ -30,8 +30,6 @@ constexpr std::string_view kCourse = "<gpxtpx:course>%.1f</gpxtpx:course>";
 constexpr std::string_view kTrackPointClose =
     "</gpxtpx:TrackPointExtension></extensions></trkpt>\n";
 
-constexpr int64_t kSecondsPerDay = 86'400;
-
 // GPX counts longitudes from -180 up to but not including 180: the device's 180 is -180.
 double GpxLongitude(double longitude) { return longitude >= 180.0 ? longitude - 360.0 : longitude; }
 

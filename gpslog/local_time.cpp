@@ -5,8 +5,6 @@
 namespace kvd {
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86'400;
-
 // Floor division, so that days and seconds before the epoch round towards the past.
 constexpr int64_t FloorDiv(int64_t a, int64_t b) {
     return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));

@@ -12,6 +12,7 @@
 
 namespace kvd {
 
+inline constexpr int64_t kSecondsPerDay = 86'400;
 inline constexpr int64_t kEarliestLocalTime = 0;
 inline constexpr int64_t kLatestLocalTime = 32'535'215'999;  // 3000-12-31 23:59:59 UTC
 

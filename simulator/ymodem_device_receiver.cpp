@@ -9,7 +9,6 @@
 namespace kvd::sim {
 namespace {
 
-constexpr uint8_t kStrayByte = 0x55;
 // Stray bytes in a row where a block should start before the device gives the batch up.
 constexpr int kMaxStrayBytes = 10;
 

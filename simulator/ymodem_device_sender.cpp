@@ -13,7 +13,6 @@ namespace kvd::sim {
 namespace {
 
 constexpr int kMaxResends = 10;
-constexpr uint8_t kStrayByte = 0x55;
 
 using BlockBuffer = std::array<uint8_t, kLongBlockLength>;
 

@@ -28,6 +28,9 @@ struct YmodemDeviceSide {
     }
 };
 
+// A byte that means nothing to the protocol, for garbled answers and stray bytes.
+inline constexpr uint8_t kStrayByte = 0x55;
+
 // How long the device waits for each answer of the host before it gives the batch up.
 inline constexpr int kHostAnswerWaitMs = 1000;
 // A host that gives a batch up sends CAN twice; the second follows at once.

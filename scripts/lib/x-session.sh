@@ -35,11 +35,21 @@ xs_start_server() {
 
 # A tray host in the top-left corner; the program's icon sits at (12, 16).
 xs_start_tray() {
+  local log=${XS_TRAY_LOG:-/dev/null}
   trayer --edge top --align left --widthtype pixel --width 40 --heighttype pixel --height 32 \
     --transparent false --tint 0x303030 --SetDockType false --SetPartialStrut false \
-    >/dev/null 2>&1 &
+    >"$log" 2>&1 &
   XS_PIDS+=($!)
-  xs_wait 5000 'xdotool search --class trayer'
+  # A loaded machine can take seconds to start a GTK program; a tray host that gave up ends.
+  local pid=$!
+  if ! xs_wait 30000 "xdotool search --class trayer || ! kill -0 $pid"; then
+    echo "the tray host did not show its window in 30 s" >&2
+    return 1
+  fi
+  if ! kill -0 "$pid" 2>/dev/null; then
+    echo "the tray host ended at start: $(tail -n 3 "$log" 2>/dev/null)" >&2
+    return 1
+  fi
 }
 
 # Runs a command in the background and remembers it for xs_cleanup; sets XS_PID.

@@ -412,7 +412,12 @@ TEST(CliDeleteSaved, ACancelDeletesNothing) {
     const pid_t pid =
         test::Spawn({test::ProgramPath("KVD2730_CLI", KVD2730_CLI_PATH), "--port", sim.Port(),
                      "--offline", "get", "0", "1", "--new", "--delete-saved", "-o", out.string()});
-    std::this_thread::sleep_for(std::chrono::seconds(1));  // well into the silence
+    // Slot 0 is saved before slot 1 is asked for; the cancel comes in slot 1's silence.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (test::ReadText(journal).find("GetLog 1") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(pid, SIGINT);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -28,10 +28,13 @@ using test::FakeStartView;
 using test::QuietTransferView;
 
 // The device as the search finds it: present or not, switched by the test while the search
-// thread looks.
+// thread looks. It is found by a link of its own, as a device by its stable name: the
+// pseudo-terminal a stopped device leaves behind may be taken at once by another test's
+// device, which would answer in its place.
 class Plug {
   public:
     void In(std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--link", Link()});
         auto device = std::make_unique<test::SimProcess>(args);
         const std::lock_guard guard(lock_);
         device_ = std::move(device);
@@ -40,18 +43,23 @@ class Plug {
         std::unique_ptr<test::SimProcess> gone;
         const std::lock_guard guard(lock_);
         gone.swap(device_);
+        std::error_code ignored;
+        fs::remove(Link(), ignored);
     }
     std::string Port() {
         const std::lock_guard guard(lock_);
-        return device_ ? device_->Port() : std::string();
+        return device_ ? Link() : std::string();
     }
     std::optional<std::string> Find() {
         const std::lock_guard guard(lock_);
         if (!device_) return std::nullopt;
-        return device_->Port();
+        return Link();
     }
 
   private:
+    std::string Link() const { return (folder_.path() / "device").string(); }
+
+    test::TempDir folder_;
     std::mutex lock_;
     std::unique_ptr<test::SimProcess> device_;
 };

@@ -66,7 +66,7 @@ open_transfer_window() {  # sets window; the list is fetched once the window sho
 }
 
 xs_start_server 800x600
-xs_start_tray || fail "no tray host"
+XS_TRAY_LOG=$scratch/trayer.log xs_start_tray || fail "no tray host"
 
 step "start"
 t=$(xs_now)

@@ -395,7 +395,7 @@ scenario() {  # LC_ALL DPI
 started=$(xs_now)
 xs_start_server 1280x1024
 WS_SERVER_LOG=$scratch/wineserver.log ws_prepare_prefix || fail "the prefix was not prepared"
-xs_start_tray || fail "no tray host"
+XS_TRAY_LOG=$scratch/trayer.log xs_start_tray || fail "no tray host"
 reference_kml C.UTF-8 "$scratch/reference-C"
 reference_kml ja_JP.UTF-8 "$scratch/reference-ja"
 echo "prefix, X server, tray host and reference files: $(($(xs_now) - started)) ms"
