@@ -17,6 +17,7 @@ constexpr uint64_t kUnitPrime = kFnvPrime * kFnvPrime;
 constexpr uint64_t kUnitPrime2 = kUnitPrime * kUnitPrime;
 constexpr uint64_t kUnitPrime3 = kUnitPrime2 * kUnitPrime;
 constexpr uint64_t kUnitPrime4 = kUnitPrime3 * kUnitPrime;
+static_assert(kUnitPrime % 256 == 41);
 
 // Byte by byte, each step waits for the multiplication before it: some 4 cycles a byte, as
 // long as writing the KML document itself. A step of a unit changes the value by
@@ -32,7 +33,10 @@ struct UnitChain {
     uint64_t Step(uint8_t unit) {
         const uint64_t mixed = low ^ unit;
         const uint64_t delta = (mixed & 0xFF) - (low & 0xFF);
-        low = mixed * kUnitPrime;
+        // Times the prime squared, as far as the low byte goes (it ends in 41): two shifted
+        // additions, a cycle each, where a multiplication takes three.
+        const uint64_t fiveTimes = mixed + (mixed << 2);
+        low = mixed + (fiveTimes << 3);
         return delta;
     }
 
