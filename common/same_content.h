@@ -13,12 +13,11 @@ namespace kvd {
 bool FileHolds(const std::filesystem::path& file, std::span<const uint8_t> bytes);
 bool SameFileContent(const std::filesystem::path& a, const std::filesystem::path& b);
 
-// 64-bit FNV-1a of bytes fed piece by piece: the same value as of the whole at once.
+// 64-bit FNV-1a of bytes fed piece by piece: the same value as of the whole at once. The
+// record keeps these values, so the function never changes; only how fast it is worked out.
 class ContentHash {
   public:
-    void Add(std::span<const uint8_t> bytes) {
-        for (const uint8_t byte : bytes) value_ = (value_ ^ byte) * 0x100000001b3u;
-    }
+    void Add(std::span<const uint8_t> bytes);
     uint64_t Value() const { return value_; }
 
   private:

@@ -20,10 +20,16 @@ constexpr std::string_view kStyleOpen[3] = {
     "<Style id=\"blue_pushpin\"><IconStyle><Icon><href>",
 };
 constexpr std::string_view kStyleClose = "</href></Icon></IconStyle></Style>";
-constexpr std::string_view kTrackOpen = "<Folder><Placemark><visibility>1</visibility><name>";
-constexpr std::string_view kTrackSummaryOpen = "</name><ExtendedData>";
+// Elements in the order the KML 2.2 schema gives them, so that validating readers take the
+// file as written. The track's colour and width are said twice: as the KML 2.2 LineStyle
+// today's viewers draw, and as geomColor and geomScale, which older viewers and files read.
+constexpr std::string_view kTrackOpen = "<Folder><Placemark><name>";
 constexpr std::string_view kTrackStyle =
-    "</ExtendedData><Style><geomScale>10</geomScale><geomColor>ff0045ff</geomColor></Style>";
+    "</name><visibility>1</visibility>"
+    "<Style><LineStyle><color>ff0045ff</color><width>10</width></LineStyle>"
+    "<geomScale>10</geomScale><geomColor>ff0045ff</geomColor></Style>";
+constexpr std::string_view kTrackSummaryOpen = "<ExtendedData>";
+constexpr std::string_view kTrackSummaryClose = "</ExtendedData>";
 constexpr std::string_view kTrackLineOpen = "<LineString><coordinates>";
 constexpr std::string_view kTrackLineClose = "</coordinates></LineString>";
 constexpr std::string_view kTrackClose = "</Placemark>";
@@ -81,9 +87,10 @@ void WriteKmlDocument(const GpsLogImage& log, std::string_view trackName, const 
     }
     out.Markup(kTrackOpen);
     out.Text(trackName);
+    out.Markup(kTrackStyle);
     out.Markup(kTrackSummaryOpen);
     out.Markup(TrackSummary(log));
-    out.Markup(kTrackStyle);
+    out.Markup(kTrackSummaryClose);
     // A line without points reads as a malformed geometry, or as a point at 0,0: a log
     // without a fix gets a track placemark without a line.
     if (log.FixCount() != 0) {

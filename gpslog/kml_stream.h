@@ -3,6 +3,8 @@
 // flat however long the log.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,11 +24,19 @@ class KmlStream {
     // For formatters that write markup in place.
     TextSink& Out() { return text_; }
 
+    // Text encoded elsewhere as this stream encodes it (UTF-16LE, no byte-order mark), after
+    // what is buffered.
+    void Encoded(std::span<const uint8_t> bytes);
+    // A write has failed: whatever follows is dropped.
+    bool Failed() const { return !error_.empty(); }
+
     // Writes what is buffered; false with the first write error.
-    bool Finish(std::string& error) { return text_.Finish(error); }
+    bool Finish(std::string& error);
 
   private:
+    ByteSink& sink_;
     TextSink text_;
+    std::string error_;
 };
 
 }  // namespace kvd

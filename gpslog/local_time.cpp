@@ -113,6 +113,41 @@ std::optional<int64_t> LocalCalendarToTime(const CalendarFields& fields, const T
     return time;
 }
 
+LocalTimeCursor::LocalTimeCursor(const TimeZone& zone)
+    : zone_(zone),
+      systemFromFile_(zone.IsSystem() ? TimeZone::SystemZoneFromFile() : std::nullopt) {}
+
+int32_t LocalTimeCursor::OffsetAt(int64_t time) {
+    if (time >= span_.from && time < span_.until) return span_.offset;
+    if (systemFromFile_) {
+        const OffsetSpan span = systemFromFile_->SpanAt(time);
+        if (span.offset == zone_.OffsetAt(time)) {
+            span_ = span;
+            return span_.offset;
+        }
+        systemFromFile_.reset();  // the file says otherwise than the system: ask the system
+    }
+    span_ = zone_.SpanAt(time);
+    return span_.offset;
+}
+
+LocalTime LocalTimeCursor::At(int64_t time) {
+    const int32_t offset = OffsetAt(std::clamp(time, kEarliestLocalTime, kLatestLocalTime));
+    if (!InRange(time)) return {kUnrepresentableFields, offset};
+    const int64_t local = time + offset;
+    const int64_t day = FloorDiv(local, kSecondsPerDay);
+    if (day != day_) {
+        date_ = UtcCalendarOfSeconds(day * kSecondsPerDay);
+        day_ = day;
+    }
+    const int64_t secondOfDay = local - day * kSecondsPerDay;
+    CalendarFields fields = date_;
+    fields.hour = static_cast<int>(secondOfDay / 3600);
+    fields.minute = static_cast<int>(secondOfDay / 60 % 60);
+    fields.second = static_cast<int>(secondOfDay % 60);
+    return {fields, offset};
+}
+
 LocalTime TimeToLocalTime(int64_t time, const TimeZone& zone) {
     // Beyond the range the fields are unknown; the suffix is the zone's at the range's edge.
     const int32_t offset = zone.OffsetAt(std::clamp(time, kEarliestLocalTime, kLatestLocalTime));

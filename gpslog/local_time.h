@@ -61,6 +61,26 @@ inline CalendarFields TimeToLocalCalendar(int64_t time, const TimeZone& zone) {
 }
 inline CalendarFields TimeToLocalCalendar(int64_t time) { return TimeToLocalTime(time).fields; }
 
+// TimeToLocalTime for many instants close together, as a log's fixes are: the zone is asked
+// again only where its offset may change, and the date worked out again only on a new day.
+// The PC's zone is read from its zone file where it has one; the system is still asked once
+// per span of that file, and a different answer leaves the file for the system's.
+class LocalTimeCursor {
+  public:
+    explicit LocalTimeCursor(const TimeZone& zone);
+
+    LocalTime At(int64_t time);
+
+  private:
+    int32_t OffsetAt(int64_t time);
+
+    TimeZone zone_;
+    std::optional<TimeZone> systemFromFile_;
+    OffsetSpan span_{0, 0, 0};  // empty: nothing asked yet
+    int64_t day_ = INT64_MIN;   // of the date below, counted in local days since the epoch
+    CalendarFields date_;
+};
+
 // The platform's answer: the PC's zone's offset from UTC at an instant, daylight saving
 // included. Past the end of the zone's data the last known rules go on.
 int32_t ZoneOffsetSecondsAt(int64_t time);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "gpslog/local_time.h"
@@ -193,6 +194,17 @@ bool SafeZoneName(std::string_view name) {
     return true;
 }
 
+std::shared_ptr<const ZoneRules> ReadZoneFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes;
+    if (in) {
+        bytes.resize(kLargestZoneFile + 1);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    return bytes.size() <= kLargestZoneFile ? ParseZoneInfo(bytes) : nullptr;
+}
+
 std::optional<int32_t> ParseFixedOffset(std::string_view text) {
     if (text.size() != 6 || (text[0] != '+' && text[0] != '-') || text[3] != ':') return {};
     for (std::size_t i : {1, 2, 4, 5})
@@ -277,6 +289,23 @@ int32_t ZoneRulesOffsetAt(const ZoneRules& rules, int64_t time) {
     return rules.offsetAfter[static_cast<std::size_t>(after - t.begin() - 1)];
 }
 
+OffsetSpan ZoneRulesSpanAt(const ZoneRules& rules, int64_t time) {
+    constexpr int64_t kFirst = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kLast = std::numeric_limits<int64_t>::max();
+    const auto& t = rules.transitions;
+    const int32_t offset = ZoneRulesOffsetAt(rules, time);
+    const bool ruled = rules.hasRule && (t.empty() || time >= t.back());
+    if (ruled) {
+        // A rule with daylight saving changes every year; one without holds from here on.
+        if (rules.hasDaylight) return {offset, time, time + 1};
+        return {offset, t.empty() ? kFirst : t.back(), kLast};
+    }
+    const auto after = std::upper_bound(t.begin(), t.end(), time);
+    const int64_t from = after == t.begin() ? kFirst : *(after - 1);
+    const int64_t until = after == t.end() ? kLast : *after;
+    return {offset, from, until};
+}
+
 TimeZone TimeZone::Fixed(int32_t utcOffsetSeconds) {
     TimeZone zone;
     zone.fixed_ = utcOffsetSeconds;
@@ -306,15 +335,7 @@ std::optional<TimeZone> TimeZone::Parse(std::string_view text, std::string& erro
                 "folder); give an offset such as +09:00 instead";
         return std::nullopt;
     }
-    std::ifstream in(*folder + "/" + std::string(text), std::ios::binary);
-    std::string bytes;
-    if (in) {
-        bytes.resize(kLargestZoneFile + 1);
-        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
-    }
-    std::shared_ptr<const ZoneRules> rules =
-        bytes.size() <= kLargestZoneFile ? ParseZoneInfo(bytes) : nullptr;
+    std::shared_ptr<const ZoneRules> rules = ReadZoneFile(*folder + "/" + std::string(text));
     if (!rules) {
         error = "unknown time zone '" + std::string(text) + "' (not in " + *folder +
                 "); give a name such as Europe/Berlin, or an offset such as +09:00";
@@ -329,6 +350,24 @@ int32_t TimeZone::OffsetAt(int64_t time) const {
     if (fixed_) return *fixed_;
     if (rules_) return ZoneRulesOffsetAt(*rules_, time);
     return ZoneOffsetSecondsAt(time);
+}
+
+OffsetSpan TimeZone::SpanAt(int64_t time) const {
+    if (fixed_) {
+        return {*fixed_, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()};
+    }
+    if (rules_) return ZoneRulesSpanAt(*rules_, time);
+    return {ZoneOffsetSecondsAt(time), time, time + 1};
+}
+
+std::optional<TimeZone> TimeZone::SystemZoneFromFile() {
+    const std::optional<std::string> file = SystemZoneFile();
+    if (!file) return std::nullopt;
+    std::shared_ptr<const ZoneRules> rules = ReadZoneFile(*file);
+    if (!rules) return std::nullopt;
+    TimeZone zone;
+    zone.rules_ = std::move(rules);
+    return zone;
 }
 
 }  // namespace kvd

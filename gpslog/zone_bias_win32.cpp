@@ -111,4 +111,7 @@ std::optional<std::string> ZoneInfoFolder() {
     return folder;
 }
 
+// The zone comes from the registry, not from a zoneinfo file.
+std::optional<std::string> SystemZoneFile() { return std::nullopt; }
+
 }  // namespace kvd

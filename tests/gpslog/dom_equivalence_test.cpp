@@ -30,10 +30,12 @@ std::vector<uint8_t> KmlByDom(const GpsLog& log, const std::string& trackName,
         "\t\t\t</Icon>\t\t</IconStyle>\t</Style>"
         "\t<Style id=\"blue_pushpin\">\t\t<IconStyle>\t\t\t<Icon>\t\t\t\t<href>%s</href>"
         "\t\t\t</Icon>\t\t</IconStyle>\t</Style>"
-        "\t<Folder>\t\t<Placemark>\t\t\t<visibility>1</visibility>\t\t\t<name></name>"
-        "\t\t\t<ExtendedData>%s</ExtendedData>"
-        "\t\t\t<Style>\t\t\t\t<geomScale>10</geomScale>\t\t\t\t<geomColor>ff0045ff</geomColor>"
+        "\t<Folder>\t\t<Placemark>\t\t\t<name></name>\t\t\t<visibility>1</visibility>"
+        "\t\t\t<Style>\t\t\t\t<LineStyle>\t\t\t\t\t<color>ff0045ff</color>"
+        "\t\t\t\t\t<width>10</width>\t\t\t\t</LineStyle>"
+        "\t\t\t\t<geomScale>10</geomScale>\t\t\t\t<geomColor>ff0045ff</geomColor>"
         "\t\t\t</Style>"
+        "\t\t\t<ExtendedData>%s</ExtendedData>"
         "\t\t\t<LineString>\t\t\t\t<coordinates/>\t\t\t</LineString>\t\t</Placemark>\t</Folder>"
         "\t</Document></kml>";
     const CalendarFields s = TimeToLocalCalendar(log.start_time);
@@ -83,22 +85,21 @@ std::vector<uint8_t> KmlByDom(const GpsLog& log, const std::string& trackName,
         const int visibility =
             f.mark ? 1 : (i % static_cast<std::size_t>(60 / log.interval) == 0 ? 1 : 0);
         const std::string placemark = Sprintf(
-            "<Placemark>  <visibility>%d</visibility>  <name>%s</name>  <LookAt>    "
+            "<Placemark>  <name>%s</name>  <visibility>%d</visibility>  <LookAt>    "
             "<longitude>%.6f</longitude>    <latitude>%.6f</latitude>    <altitude>%d</altitude>"
-            "    <range>232.0314620165034</range>    <tilt>0.0009915095047460121</tilt>    "
-            "<heading>%d</heading>  </LookAt>  <TimeSpan>    "
+            "    <heading>%d</heading>    <tilt>0.0009915095047460121</tilt>    "
+            "<range>232.0314620165034</range>  </LookAt>  <TimeSpan>    "
             "<begin>%04d-%02d-%02dT%02d:%02d:%02d%s</begin>    "
-            "<end>%04d-%02d-%02dT%02d:%02d:%02d%s</end>  </TimeSpan>  %s  <Point>    "
-            "<coordinates>%.6f,%.6f,%d</coordinates>  </Point>  "
-            "<ExtendedData>%s</ExtendedData></Placemark>",
-            visibility,
+            "<end>%04d-%02d-%02dT%02d:%02d:%02d%s</end>  </TimeSpan>  %s  "
+            "<ExtendedData>%s</ExtendedData>  <Point>    "
+            "<coordinates>%.6f,%.6f,%d</coordinates>  </Point></Placemark>",
             Sprintf(MessageText(MsgDateTimeFormat, language), b.year, b.month, b.day, b.hour,
                     b.minute, b.second)
                 .c_str(),
-            f.longitude, f.latitude, f.altitude, HasCourse(f) ? static_cast<int>(f.direction) : 0,
-            b.year, b.month, b.day, b.hour, b.minute, b.second, beginSuffix, n.year, n.month, n.day,
-            n.hour, n.minute, n.second, endSuffix, style, f.longitude, f.latitude, f.altitude,
-            detail.c_str());
+            visibility, f.longitude, f.latitude, f.altitude,
+            HasCourse(f) ? static_cast<int>(f.direction) : 0, b.year, b.month, b.day, b.hour,
+            b.minute, b.second, beginSuffix, n.year, n.month, n.day, n.hour, n.minute, n.second,
+            endSuffix, style, detail.c_str(), f.longitude, f.latitude, f.altitude);
         pugi::xml_document parser;
         EXPECT_TRUE(parser.load_string(placemark.c_str()));
         folder.append_copy(parser.document_element());
@@ -124,6 +125,8 @@ TEST(KmlDomEquivalence, StreamedBytesEqualTheDomDocument) {
         // Non-ASCII in the name and in every placemark, over several output buffers: the
         // ASCII fast path and the full decoder take turns thousands of times.
         {"Asia/Tokyo", kLangIdJapanese, 1500, 1, "東京→大阪 𝄞 ﾛｸﾞ.LOG.kml 経路"},
+        // Long enough to be formatted on a second thread while the first writes.
+        {"America/New_York", kLangIdEnglishUs, 20'000, 1, "long.LOG.kml Path"},
     };
     for (const Case& c : cases) {
         test::ScopedTimeZone zone(c.zone);

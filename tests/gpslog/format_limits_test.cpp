@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 
 #include "gpslog/gpslog.h"
 #include "gpslog_test_support.h"
@@ -25,40 +26,20 @@ std::string SchemaErrors(const std::filesystem::path& document, const char* sche
     return run.output.empty() ? "xmllint exited with " + std::to_string(run.exitCode) : run.output;
 }
 
-// Puts the children of node into the order of names; any other child goes last, where the
-// schema still finds it.
-void Reorder(pugi::xml_node node, std::initializer_list<std::string_view> names) {
-    std::vector<pugi::xml_node> children(node.begin(), node.end());
-    const auto rank = [&](pugi::xml_node child) {
-        return std::find(names.begin(), names.end(), std::string_view(child.name())) -
-               names.begin();
-    };
-    std::stable_sort(children.begin(), children.end(),
-                     [&](pugi::xml_node a, pugi::xml_node b) { return rank(a) < rank(b); });
-    for (pugi::xml_node child : children) node.append_move(child);
-}
+// The KML 2.2 schema as published, with the two KML 2.0 elements our track's Style keeps
+// declared as style extensions; the published one alone refuses those two and nothing else.
+constexpr char kKmlSchema[] = "kml22-with-track-style-of-2.0.xsd";
 
-// Our KML keeps the element order of its placemarks and the track's style elements that map
-// viewers have read since KML 2.0; the KML 2.2 schema orders a feature's and a view's
-// elements otherwise and has no geomScale or geomColor. The copy it checks is put into the
-// schema's order without those two, so that the schema judges every value we write.
-std::filesystem::path KmlInSchemaOrder(const std::filesystem::path& kml) {
-    pugi::xml_document document;
-    const pugi::xml_parse_result parsed = document.load_file(kml.c_str());
-    EXPECT_TRUE(parsed) << parsed.description();
-    for (const pugi::xpath_node& p : document.select_nodes("//Placemark")) {
-        Reorder(p.node(), {"name", "visibility", "LookAt", "TimeSpan", "styleUrl", "Style",
-                           "ExtendedData", "Point", "LineString"});
-        for (const char* old : {"geomScale", "geomColor"})
-            p.node().child("Style").remove_child(old);
+// Each line of xmllint's complaints that does not name one of the kept KML 2.0 elements.
+std::string ComplaintsBesidesKml20Elements(const std::string& errors) {
+    std::istringstream lines(errors);
+    std::string others;
+    for (std::string line; std::getline(lines, line);) {
+        const bool kept20 = line.find("kml/2.2}geomScale'") != std::string::npos ||
+                            line.find("kml/2.2}geomColor'") != std::string::npos;
+        if (!kept20 && line.find("fails to validate") == std::string::npos) others += line + "\n";
     }
-    for (const pugi::xpath_node& v : document.select_nodes("//LookAt")) {
-        Reorder(v.node(), {"longitude", "latitude", "altitude", "heading", "tilt", "range"});
-    }
-    std::filesystem::path copy = kml;
-    copy += ".schema-order.xml";
-    EXPECT_TRUE(document.save_file(copy.c_str(), "", pugi::format_raw, pugi::encoding_utf8));
-    return copy;
+    return others;
 }
 
 // "visibility heading longitude begin end" of each fix placemark.
@@ -198,7 +179,11 @@ TEST(FormatLimits, EdgeLogsConvertIntoWhatEachSchemaAllows) {
         ASSERT_TRUE(kml.Succeeded()) << kml.error;
         ASSERT_TRUE(gpx.Succeeded()) << gpx.error;
 
-        EXPECT_EQ(SchemaErrors(KmlInSchemaOrder(kml.path), "ogckml22.xsd"), "");
+        // The bytes as written, not a copy put in order.
+        EXPECT_EQ(SchemaErrors(kml.path, kKmlSchema), "");
+        const std::string published = SchemaErrors(kml.path, "ogckml22.xsd");
+        EXPECT_NE(published, "");
+        EXPECT_EQ(ComplaintsBesidesKml20Elements(published), "") << published;
         EXPECT_EQ(SchemaErrors(gpx.path, "gpx-with-extension.xsd"), "");
 
         EXPECT_EQ(FixPlacemarks(kml.path), log.placemarks);
@@ -211,6 +196,41 @@ TEST(FormatLimits, EdgeLogsConvertIntoWhatEachSchemaAllows) {
                         log.leftOut == 0)
                 << written->warning;
         }
+    }
+}
+
+// The other shapes a document takes, each file validated as written: a track without a line,
+// the Japanese texts, a name that needs escaping, both detail rows, every style.
+TEST(FormatLimits, EveryShapeOfTheKmlValidatesAsWritten) {
+    test::ScopedTimeZone zone("America/New_York");
+    struct Shape {
+        const char* what;
+        uint16_t language;
+        const char* name;
+        std::vector<FixBlock> fixes;
+    };
+    const Shape shapes[] = {
+        {"no fix at all", kLangIdEnglishUs, "EMPTY.LOG", {}},
+        {"no position in any block", kLangIdJapanese, "NONE.LOG", {Invalid(), Invalid()}},
+        {"Japanese texts, every style, both detail rows",
+         kLangIdJapanese,
+         "0601.LOG",
+         {Valid(35681236, 139767125, 1234, 3599), Valid(35681500, 139767400, 999, 900, 1),
+          Invalid(), Valid(51500000, 100000, 0, 0)}},
+        {"a name that needs escaping",
+         kLangIdEnglishUs,
+         "a&b<c>.LOG",
+         {Valid(35681236, 139767125, 1000, 10)}},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        test::TempDir dir;
+        OfflineIconReachability offline;
+        const FileConversion kml = ConvertLogToKmlFile(
+            EncodeLog(HeaderAt(2013, 3, 10, 1, 59, 58, 1), shape.fixes), dir.str(), shape.name,
+            offline, {}, {}, DocumentLocale({}, shape.language));
+        ASSERT_TRUE(kml.Succeeded()) << kml.error;
+        EXPECT_EQ(SchemaErrors(kml.path, kKmlSchema), "");
     }
 }
 
@@ -234,6 +254,14 @@ TEST(FormatLimits, TheSchemasRefuseTheValuesOutsideTheFormats) {
         {"ogckml22.xsd", "<visibility>2</visibility>"},
         {"ogckml22.xsd", "<LookAt><heading>6553</heading></LookAt>"},
         {"ogckml22.xsd", "<TimeSpan><begin>0000-00-00T-1:-1:-1Z</begin></TimeSpan>"},
+        // The element orders the placemarks once had; the schema with the kept KML 2.0
+        // elements is as strict about them as the published one.
+        {kKmlSchema, "<visibility>1</visibility><name>a</name>"},
+        {kKmlSchema, "<LookAt><range>232</range><tilt>0</tilt><heading>0</heading></LookAt>"},
+        {kKmlSchema, "<Point><coordinates>0,0,0</coordinates></Point><ExtendedData/>"},
+        {kKmlSchema, "<ExtendedData/><Style/>"},
+        {kKmlSchema, "<Style><geomScale>10</geomScale><LineStyle/></Style>"},
+        {kKmlSchema, "<Style><geomColor>orange</geomColor></Style>"},
     };
     test::TempDir dir;
     for (const Case& c : cases) {

@@ -190,6 +190,10 @@ TEST_F(KmlDocument, EmptyLogStillGivesTheWholeDocument) {
     EXPECT_FALSE(track.child("LineString"));  // no line rather than one without points
     EXPECT_EQ(test::DataRows(track.child("ExtendedData")),
               "Start Time=2013/6/1\n12:0:0;End Time=2013/6/1\n12:0:0;Data Distance=1 seconds;");
+    // The track's colour and width for today's viewers, and as older ones read them.
+    const pugi::xml_node lineStyle = track.child("Style").child("LineStyle");
+    EXPECT_STREQ(lineStyle.child_value("color"), "ff0045ff");
+    EXPECT_STREQ(lineStyle.child_value("width"), "10");
     EXPECT_STREQ(track.child("Style").child_value("geomScale"), "10");
     EXPECT_STREQ(track.child("Style").child_value("geomColor"), "ff0045ff");
 }
@@ -283,6 +287,68 @@ TEST_F(KmlDocument, IconsPreferredWhenTheirServerAnswers) {
                                                             std::string(kPaletteIconHost),
                                                             std::string(kMarkerIconHost)}));
     }
+}
+
+// A long log is formatted on a second thread while the first writes: a write that fails, or a
+// cancel request, still ends the conversion at once, with its cause and without a file.
+class FailsAfter final : public ByteSink {
+  public:
+    explicit FailsAfter(std::size_t bytes) : left_(bytes) {}
+    bool Write(std::span<const uint8_t> bytes, std::string& error) override {
+        if (failed) ++writesAfterFailing;
+        if (failed || bytes.size() > left_) {
+            failed = true;
+            error = "disk full";
+            return false;
+        }
+        left_ -= bytes.size();
+        return true;
+    }
+    bool failed = false;
+    int writesAfterFailing = 0;
+
+  private:
+    std::size_t left_;
+};
+
+struct CancelAtFirstReport {
+    CancelRequest cancel;
+    int reports = 0;
+    static void Report(void* context, int32_t, const char*) {
+        auto& self = *static_cast<CancelAtFirstReport*>(context);
+        ++self.reports;
+        self.cancel.Request();
+    }
+};
+
+TEST(LongLogKml, AWriteFailureOrACancelEndsItAtOnce) {
+    test::ScopedTimeZone zone("Asia/Tokyo");
+    const std::vector<uint8_t> day = MakeSyntheticTrip(3, 40'000, 1);
+    std::string error;
+    const auto image = GpsLogImage::Open(day, error);
+    ASSERT_TRUE(image) << error;
+    OfflineIconReachability offline;
+    for (const std::size_t failAfter :
+         {std::size_t{0}, std::size_t{100'000}, std::size_t{20'000'000}}) {
+        FailsAfter sink(failAfter);
+        KmlStream out(sink);
+        WriteKmlDocument(*image, "day.LOG.kml Path", ChooseIcons(offline), out);
+        EXPECT_FALSE(out.Finish(error)) << failAfter;
+        EXPECT_EQ(error, "disk full") << failAfter;
+        EXPECT_TRUE(sink.failed) << failAfter;
+        EXPECT_EQ(sink.writesAfterFailing, 0) << failAfter;
+    }
+
+    test::TempDir dir;
+    CancelAtFirstReport watcher;
+    ConversionWatch watch;
+    watch.cancel = &watcher.cancel;
+    watch.progress = CancelAtFirstReport::Report;
+    watch.progressContext = &watcher;
+    const FileConversion result = ConvertLogToKmlFile(day, dir.str(), "day.LOG", offline, watch);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_EQ(watcher.reports, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(IconReachability, EachHostAskedOncePerCache) {

@@ -473,6 +473,77 @@ TEST(TimeZone, OffsetsAndNamesTheOptionTakes) {
     }
 }
 
+// --- Local times of a whole log: the cursor ------------------------------------------------
+
+// Instants as a log asks for them, one interval apart, around the changes of clocks a zone
+// may have, and a few jumps: the range's ends, the last year of the zone file's transitions
+// and the rule after it, backwards once.
+std::vector<int64_t> InstantsOfLogs() {
+    std::vector<int64_t> times;
+    for (const int64_t change : {int64_t{1'364'691'600},   // 2013-03-31 01:00 UTC, Europe
+                                 int64_t{1'383'458'400},   // 2013-11-03 06:00 UTC, New York
+                                 int64_t{1'396'710'000},   // 2014-04-05 15:00 UTC, Lord Howe
+                                 int64_t{2'153'016'000},   // 2038-03-23, past the files' tables
+                                 int64_t{4'133'894'400}})  // 2100-12-31
+        for (int64_t t = change - 7'200; t <= change + 7'200; t += 7) times.push_back(t);
+    for (int64_t t = kLatestLocalTime - 20; t <= kLatestLocalTime + 20; ++t) times.push_back(t);
+    for (const int64_t t : {int64_t{-5}, int64_t{0}, int64_t{1'364'691'599}, int64_t{86'399}})
+        times.push_back(t);
+    return times;
+}
+
+// Whatever names the zone, the cursor gives what TimeToLocalTime gives for each instant: the
+// PC's zone named in each way TZ names a file (which the cursor reads itself), or by a rule or
+// nothing (which the C library alone reads), a named zone, a fixed offset.
+TEST(LocalTimeCursor, GivesWhatEachInstantAskedAloneGives) {
+    const std::vector<int64_t> times = InstantsOfLogs();
+    const auto check = [&](const TimeZone& zone, const std::string& what) {
+        LocalTimeCursor cursor(zone);
+        for (const int64_t time : times) {
+            ASSERT_EQ(cursor.At(time), TimeToLocalTime(time, zone)) << what << " at " << time;
+        }
+    };
+#ifndef _WIN32
+    const std::string folder = ZoneInfoFolder().value_or("/usr/share/zoneinfo");
+    const std::string systemZones[] = {
+        "Europe/Berlin", ":America/New_York",      folder + "/Australia/Lord_Howe", "Asia/Tokyo",
+        "JST-9",         "EST5EDT,M3.2.0,M11.1.0", "CET-1CEST,M3.5.0,M10.5.0/3",    ""};
+    for (const std::string& tz : systemZones) {
+        test::ScopedTimeZone zone(tz.c_str());
+        check(TimeZone(), "TZ=" + tz);
+    }
+    for (const char* name : {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe"}) {
+        std::string error;
+        const std::optional<TimeZone> zone = TimeZone::Parse(name, error);
+        ASSERT_TRUE(zone) << error;
+        check(*zone, name);
+    }
+#else
+    test::ScopedTimeZone zone("Asia/Tokyo");
+    check(TimeZone(), "the PC's zone");
+#endif
+    check(TimeZone::Fixed(-12'600), "-03:30");
+}
+
+// A span holds its offset from its first instant to its last.
+TEST(TimeZone, SpansHoldTheirOffset) {
+    if (!ZoneInfoFolder()) GTEST_SKIP() << "no zone database here";
+    for (const char* name : {"Europe/Berlin", "Australia/Lord_Howe", "Asia/Tokyo", "UTC"}) {
+        std::string error;
+        const std::optional<TimeZone> zone = TimeZone::Parse(name, error);
+        ASSERT_TRUE(zone) << error;
+        for (const int64_t time : InstantsOfLogs()) {
+            const OffsetSpan span = zone->SpanAt(time);
+            ASSERT_TRUE(span.from <= time && time < span.until) << name << " at " << time;
+            ASSERT_EQ(span.offset, zone->OffsetAt(time)) << name << " at " << time;
+            const int64_t first = std::max(span.from, kEarliestLocalTime - 86'400);
+            const int64_t last = std::min(span.until - 1, kLatestLocalTime + 86'400);
+            for (const int64_t at : {first, (first + last) / 2, last})
+                ASSERT_EQ(zone->OffsetAt(at), span.offset) << name << " at " << at;
+        }
+    }
+}
+
 // Zoneinfo bytes cut short anywhere, or with a byte changed, are refused or read without any
 // access outside them (the sanitizer builds would see one).
 TEST(TimeZone, DamagedZoneFilesAreRefusedSafely) {
