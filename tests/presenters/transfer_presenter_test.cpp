@@ -599,7 +599,9 @@ TEST(TransferPresenter, AnUploadAsksWithItsFactsAndTwiceForAnUnusualFile) {
         EXPECT_EQ(bench.JournalSinceOpen(), c.sent ? command : Lines{});
         // A refusal shows nothing more; a sent file ends with the result box.
         ASSERT_EQ(bench.view.boxes.size(), c.sent ? 1u : 0u);
-        if (c.sent) EXPECT_EQ(bench.view.boxes[0].text, Text(MsgUpdateOk));
+        if (c.sent) {
+            EXPECT_EQ(bench.view.boxes[0].text, Text(MsgUpdateOk));
+        }
         EXPECT_EQ(bench.check.calls, (Lines{"pause", "resume"}));
     }
 }
