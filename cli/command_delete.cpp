@@ -1,17 +1,11 @@
 // kvd2730-cli delete: deletes logs on the device.
 #include <cstdio>
-#include <cstring>
 #include <set>
 #include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 #include "cli/commands.h"
 #include "cli/device_session.h"
+#include "cli/terminal_question.h"
 
 namespace kvd::cli {
 namespace {
@@ -21,24 +15,23 @@ constexpr OptionSpec kDeleteOptions[] = {
     {"help", 'h', "", "show this help"},
 };
 
-bool OnTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stdin)) && _isatty(_fileno(stderr));
-#else
-    return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO);
-#endif
-}
-
-// Asks on the terminal; only an answer of y or yes goes on.
-bool Confirmed(const std::set<int>& slots) {
+// The question names each log as the device lists it now: a slot number alone is easy to
+// get wrong, and what is deleted cannot be had back.
+std::string DeleteQuestion(const std::set<int>& slots, const std::vector<RowEntry>& rows) {
     std::string list;
-    for (const int slot : slots) list += (list.empty() ? "" : ", ") + std::to_string(slot);
-    std::fprintf(stderr, "delete slot %s from the device? [y/N] ", list.c_str());
-    std::fflush(stderr);
-    char answer[16] = {};
-    if (std::fgets(answer, sizeof answer, stdin) == nullptr) return false;
-    const std::string word(answer, std::strcspn(answer, "\r\n"));
-    return word == "y" || word == "Y" || word == "yes" || word == "YES" || word == "Yes";
+    for (const int slot : slots) {
+        list += (list.empty() ? "" : ", ") + std::string("slot ") + std::to_string(slot);
+        const RowEntry* row = static_cast<std::size_t>(slot) < rows.size()
+                                  ? &rows[static_cast<std::size_t>(slot)]
+                                  : nullptr;
+        if (row == nullptr || row->invalid) {
+            list += " (empty)";
+        } else {
+            list += " " + row->name;
+            if (row->size >= 0) list += " (" + std::to_string(row->size) + " bytes)";
+        }
+    }
+    return "delete " + list + " from the device?";
 }
 
 }  // namespace
@@ -54,19 +47,26 @@ int RunDelete(const ParsedOptions& global, const ParsedOptions& options) {
         return kExitUsage;
     }
     const std::set<int> unique(slots.begin(), slots.end());
-    if (!options.Has("yes")) {
-        if (!OnTerminal()) {
-            std::fputs("kvd2730-cli delete: no terminal to ask on: add --yes to delete\n", stderr);
-            return kExitUsage;
-        }
-        if (!Confirmed(unique)) {
+    const bool ask = !options.Has("yes");
+    if (ask && !OnTerminal()) {
+        std::fputs("kvd2730-cli delete: no terminal to ask on: add --yes to delete\n", stderr);
+        return kExitUsage;
+    }
+    // Ctrl-C at the question ends the program as it always does; after it, it stops the delete.
+    if (!ask) InstallInterruptHandler();
+    DeviceSession session;
+    if (!session.Open(global)) return kExitFailure;
+    if (ask) {
+        std::vector<RowEntry> rows;
+        if (const OperationReport listed = FetchLogList(session.Settings(), rows);
+            !listed.Succeeded())
+            return session.ReportFailure(listed, "delete");
+        if (!AskYesNo(DeleteQuestion(unique, rows))) {
             std::fputs("nothing deleted\n", stderr);
             return kExitOk;
         }
+        InstallInterruptHandler();
     }
-    InstallInterruptHandler();
-    DeviceSession session;
-    if (!session.Open(global)) return kExitFailure;
     const OperationReport report = DeleteSelectedFiles(session.Settings(), slots);
     // Slots go in ascending order and the first failure stops the rest: the ones before it
     // are gone, whatever happened after.

@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -61,16 +62,27 @@ int Run(const std::vector<std::string>& args) {
     return command->run(*global, *options);
 }
 
+int ClosedPipeExitCode() {
+#ifdef SIGPIPE
+    return kExitSignalBase + SIGPIPE;
+#else
+    return kExitFailure;
+#endif
+}
+
 }  // namespace
 }  // namespace kvd::cli
 
 int main(int argc, char** argv) {
     using namespace kvd::cli;
     int exitCode = Run(ProgramArguments(argc, argv));
-    // What the command printed is its result: losing it (a full disk, a closed pipe) is a failure.
+    // What the command printed is its result: losing it (a full disk) is a failure.
     errno = 0;
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         const int cause = errno;
+        // Unless the reader took what it wanted and went (`list | head -1`): that ends the
+        // tool quietly, with the status of a tool its broken pipe's signal ends.
+        if (cause == EPIPE) return exitCode == kExitOk ? ClosedPipeExitCode() : exitCode;
         std::fprintf(stderr, "kvd2730-cli: cannot write to standard output%s%s\n",
                      cause != 0 ? ": " : "", cause != 0 ? kvd::ErrnoText(cause).c_str() : "");
         if (exitCode == kExitOk) exitCode = kExitFailure;

@@ -2,6 +2,7 @@
 // Other folders include only this header.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -88,6 +89,10 @@ struct CallOutcome {
 // Largest file we move in either direction. Far above any log, record or data file the device
 // holds, and small enough that a lying size field cannot make us allocate without bound.
 inline constexpr int64_t kMaxTransferSize = 256LL * 1024 * 1024;
+
+// Seconds the line at its speed (115200 baud, 8N1) takes to move a file of fileSize bytes in
+// blocks of blockData bytes: every block framed and answered, block 0 and the closing one.
+double LineSeconds(int64_t fileSize, std::size_t blockData = 1024);
 
 // How long a call waits for each byte from the device unless told otherwise.
 inline constexpr int32_t kDefaultTimeoutMs = 30000;

@@ -84,6 +84,7 @@ struct LinkContext {
     double elapsed = 0.0;
     double estimate = 0.0;
     int32_t lastPercent = 0;
+    int64_t lastReportTime = 0;  // the second of the last progress report
     int64_t startTime = 0;
     int64_t now = 0;
 };

@@ -26,7 +26,9 @@ int32_t ExchangeHeaderBlock(LinkContext& context, TransferMode mode) {
     context.state = STATE_NONE;
     context.mode = mode;
     context.startTime = static_cast<int64_t>(std::time(nullptr));
-    context.lastPercent = 0;
+    // Below any percentage: the first data block is reported, even at 0 %.
+    context.lastPercent = -1;
+    context.lastReportTime = context.startTime;
     return mode == SendFile ? send::ExchangeHeaderBlock(context)
                             : receive::ExchangeHeaderBlock(context);
 }

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
+#include "gpslog/icon_reachability.h"
 #include "gpslog/message_catalogue.h"
 
 namespace kvd {
@@ -15,8 +17,12 @@ struct DesktopContext {
     // Where the program started: the settings file of an earlier version is looked for here,
     // and the choosers start here when nothing else is known.
     std::filesystem::path startFolder;
+    // The icon servers' check, asked once for the program's run and shared by every get; none:
+    // the bundled icons, no network.
+    std::shared_ptr<IconReachability> icons;
 
-    // The user's language and the current folder of this process, now.
+    // The user's language and the current folder of this process, now, and the icon check the
+    // settings ask for.
     static DesktopContext OfThisProcess();
 };
 

@@ -8,10 +8,17 @@ std::string NewTripsText(int count, uint16_t langId) {
     return n + (count == 1 ? " new trip" : " new trips") + " on the KVD-2730";
 }
 
-std::string UnsavedDeleteQuestion(const std::vector<std::string>& logs, const std::string& folder,
+std::string UnsavedDeleteQuestion(const std::vector<RowEntry>& logs, const std::string& folder,
                                   uint16_t langId) {
+    const Phrase say(langId);
     std::string list;
-    for (const std::string& log : logs) list += "\n    " + log;
+    for (const RowEntry& log : logs) {
+        list += "\n    " + log.name;
+        if (log.size >= 0) {
+            const std::string size = std::to_string(log.size);
+            list += say(" (" + size + " bytes)", "（" + size + " バイト）");
+        }
+    }
     if (langId == kLangIdJapanese)
         return "次のログは保存先フォルダー " + folder + " にまだ保存されていません:" + list +
                "\n\n装置から削除しますか？";

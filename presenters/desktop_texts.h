@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gpslog/message_catalogue.h"
+#include "transfer/list_rows.h"
 
 namespace kvd {
 
@@ -15,6 +16,8 @@ inline constexpr MessagePair kTextExitCommand{"終了", "Exit"};
 inline constexpr MessagePair kTextStarting{"開始中", "Starting"};
 inline constexpr MessagePair kTextCancel{"キャンセル", "Cancel"};
 inline constexpr MessagePair kTextDelete{"削除", "Delete"};
+inline constexpr MessagePair kTextReplace{"置き換える", "Replace"};
+inline constexpr MessagePair kTextSendAnyway{"それでも送る", "Send anyway"};
 inline constexpr MessagePair kTextNewMark{"新規", "new"};
 inline constexpr MessagePair kTextFormatsNotKept{
     "保存形式を設定ファイルに保存できませんでした",
@@ -36,8 +39,9 @@ inline constexpr MessagePair kTextSettingsNotKept{
 // The notification when the device is found: how many logs the save folder does not hold.
 std::string NewTripsText(int count, uint16_t langId);
 
-// The question before deleting logs that the save folder does not hold: each log a line.
-std::string UnsavedDeleteQuestion(const std::vector<std::string>& logs, const std::string& folder,
+// The question before deleting logs that the save folder does not hold: each log a line, with
+// its size.
+std::string UnsavedDeleteQuestion(const std::vector<RowEntry>& logs, const std::string& folder,
                                   uint16_t langId);
 
 }  // namespace kvd

@@ -29,6 +29,7 @@
 #include "transfer/log_saver.h"
 #include "transfer/transfer_job.h"
 #include "transfer/transfer_operations.h"
+#include "transfer/upload_question.h"
 
 namespace kvd {
 
@@ -90,7 +91,9 @@ class TransferPresenter {
     class GetProgress;
     JobInputs JobFor(const std::string& folder) const;
     void RunGet();
-    void RunUpdate(TransferControl edit, std::string& path, const char* commandLine);
+    void RunUpdate(TransferControl edit, std::string& path, UploadKind kind);
+    // Whether the user wants the device's data replaced by the file, asked with its facts.
+    bool ConfirmUpload(const UploadFacts& facts);
     void RunDelete();
     void ShowResult(bool succeeded, MessageEntry okEntry, MessageEntry errorEntry,
                     const std::string& detail);

@@ -76,7 +76,7 @@ void TransferPresenter::ShowResult(bool succeeded, MessageEntry okEntry, Message
 
 void TransferPresenter::OnGet() {
     if (mode_ == ModeUpdate) {
-        RunUpdate(TransferControl::PathEdit, path_, command_line::kGpsDataUpdate);
+        RunUpdate(TransferControl::PathEdit, path_, UploadKind::GpsPointData);
         return;
     }
     if (TickedRows().empty()) return;
@@ -123,9 +123,8 @@ void TransferPresenter::RunGet() {
     // Each log becomes a file per chosen format; one that cannot be converted is kept as the
     // device sent it, and the get goes on with the next. The folder's record learns of each
     // log saved, so that the window and `get --new` agree on what is new.
-    const auto icons = ChooseIconReachability(false);
     JobInputs inputs = JobFor(path_);
-    inputs.icons = icons.get();
+    inputs.icons = context_.icons.get();
     NoJobObserver quiet;
     // Checked before the first download, so that a get does not fetch logs only to fail at
     // saving them; made only now that the device has answered with its list.
@@ -183,11 +182,22 @@ void TransferPresenter::RunGet() {
 }
 
 void TransferPresenter::OnUpdateVoice() {
-    RunUpdate(TransferControl::VoicePathEdit, voicePath_, command_line::kVoiceDataUpdate);
+    RunUpdate(TransferControl::VoicePathEdit, voicePath_, UploadKind::VoiceData);
 }
 
-void TransferPresenter::RunUpdate(TransferControl edit, std::string& path,
-                                  const char* commandLine) {
+bool TransferPresenter::ConfirmUpload(const UploadFacts& facts) {
+    // What is replaced by what, and for how long the line is busy; a file that does not look
+    // like this kind of data is asked about once more.
+    const std::string no(Say(kTextCancel, context_.language));
+    if (!view_.Ask(UploadQuestion(facts, context_.language),
+                   std::string(Say(kTextReplace, context_.language)), no))
+        return false;
+    return facts.usualExtension ||
+           view_.Ask(UnusualExtensionQuestion(facts, context_.language),
+                     std::string(Say(kTextSendAnyway, context_.language)), no);
+}
+
+void TransferPresenter::RunUpdate(TransferControl edit, std::string& path, UploadKind kind) {
     BeginOperation();
     path = view_.Text(edit);
     if (path.empty()) {
@@ -195,11 +205,24 @@ void TransferPresenter::RunUpdate(TransferControl edit, std::string& path,
         EndOperation();
         return;
     }
+    // A file the device cannot take is said before anything is asked or sent.
+    UploadFacts facts;
+    if (const OperationReport checked = DescribeUpload(kind, path, facts); !checked.Succeeded()) {
+        ShowResult(false, MsgUpdateOk, MsgUpdateError,
+                   DescribeFailure(checked, port_, context_.language));
+        EndOperation();
+        return;
+    }
+    if (!ConfirmUpload(facts)) {
+        EndOperation();
+        return;
+    }
     OperationReport report;
     {
         ProgressRun run(ProgressStyle::Percent(), operationCancel_, context_.language);
         const TransferSettings settings = OperationSettings(&run);
-        view_.RunProgress(run, [&] { report = SendUpdateFile(settings, commandLine, path); });
+        view_.RunProgress(
+            run, [&] { report = SendUpdateFile(settings, UploadCommand(kind), facts.path); });
         run.Join();
     }
     ShowResult(
@@ -221,7 +244,7 @@ void TransferPresenter::RunDelete() {
     NoJobObserver quiet;
     const TransferJob job(JobFor(view_.Text(TransferControl::PathEdit)), quiet);
     // A log never saved is gone for good once deleted: ask first, for those only.
-    const std::vector<std::string> unsaved = job.UnsavedAmong(rows_, selected);
+    const std::vector<RowEntry> unsaved = job.UnsavedAmong(rows_, selected);
     if (!unsaved.empty() &&
         !view_.Ask(UnsavedDeleteQuestion(unsaved, job.Inputs().folder, job.Inputs().language),
                    std::string(Say(kTextDelete, context_.language)),

@@ -63,6 +63,11 @@ bool WriteSaveFormats(const std::filesystem::path& currentFolder, const OutputFo
     return WriteSetting(currentFolder, kSaveFormatsKey, OutputFormatsText(formats), error);
 }
 
+bool ReadBundledIconsOnly(const std::filesystem::path& currentFolder) {
+    const auto value = ReadSetting(currentFolder, kIconsKey);
+    return value && LowerAscii(TrimBlanks(*value)) == kBundledIconsValue;
+}
+
 std::optional<std::filesystem::path> FindLocalFile(const std::filesystem::path& folder,
                                                    std::string_view extension) {
     std::error_code error;

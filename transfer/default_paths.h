@@ -18,6 +18,10 @@ inline constexpr char kSettingsSection[] = "KVD2730";
 inline constexpr char kSaveFolderKey[] = "GPS";
 // Our own key beside the save folder: the formats the window saves logs in ("kml,gpx").
 inline constexpr char kSaveFormatsKey[] = "Formats";
+// Another: "Icons=bundled" keeps the icon servers unasked, for a machine without a network or
+// a user who does not want it asked.
+inline constexpr char kIconsKey[] = "Icons";
+inline constexpr char kBundledIconsValue[] = "bundled";
 
 // The settings file in `folder` (the program's current folder).
 std::filesystem::path SettingsFilePath(const std::filesystem::path& folder);
@@ -51,6 +55,9 @@ OutputFormats ReadSaveFormats(const std::filesystem::path& currentFolder);
 // Keeps the window's formats beside the save folder, as WriteSaveFolder keeps the folder.
 bool WriteSaveFormats(const std::filesystem::path& currentFolder, const OutputFormats& formats,
                       std::string& error);
+
+// Whether the settings ask for the bundled icons always (Icons=bundled, any case).
+bool ReadBundledIconsOnly(const std::filesystem::path& currentFolder);
 
 // The first file (never a folder) in `folder` whose extension, from the last dot of its name,
 // equals `extension` (".FPT") regardless of case; none when there is none.

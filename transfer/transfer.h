@@ -12,3 +12,4 @@
 #include "transfer/settings_file.h"        // IWYU pragma: export
 #include "transfer/transfer_job.h"         // IWYU pragma: export
 #include "transfer/transfer_operations.h"  // IWYU pragma: export
+#include "transfer/upload_question.h"      // IWYU pragma: export

@@ -197,11 +197,11 @@ std::vector<int> TransferJob::SafeToDelete(const GetJobResult& result,
     return safe;
 }
 
-std::vector<std::string> TransferJob::UnsavedAmong(const std::vector<RowEntry>& rows,
-                                                   std::span<const int> slots) const {
+std::vector<RowEntry> TransferJob::UnsavedAmong(const std::vector<RowEntry>& rows,
+                                                std::span<const int> slots) const {
     std::string damage;
     const SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(inputs_.folder), damage);
-    std::vector<std::string> unsaved;
+    std::vector<RowEntry> unsaved;
     for (const int slot : slots) {
         if (slot < 0 || static_cast<std::size_t>(slot) >= rows.size()) continue;
         const RowEntry& row = rows[static_cast<std::size_t>(slot)];
@@ -209,7 +209,7 @@ std::vector<std::string> TransferJob::UnsavedAmong(const std::vector<RowEntry>& 
         // Its files are read back: a log is only as safe as what is on disk now.
         if (row.size < 0 || !IsSavedInFolder(record, {row.name, static_cast<uint64_t>(row.size)},
                                              inputs_.formats, FileCheck::Content))
-            unsaved.push_back(row.name);
+            unsaved.push_back(row);
     }
     return unsaved;
 }

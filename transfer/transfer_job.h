@@ -7,7 +7,7 @@
 //
 //   TransferJob job(inputs, observer);
 //   const GetJobResult got = job.Get(slots, rows, DeleteAfterSaving::No);
-//   const std::vector<std::string> unsaved = job.UnsavedAmong(rows, slots);  // ask first
+//   const std::vector<RowEntry> unsaved = job.UnsavedAmong(rows, slots);  // ask first
 //   const OperationReport deleted = job.Delete(slots);
 #pragma once
 
@@ -124,10 +124,10 @@ class TransferJob {
     GetJobResult Get(std::span<const int> slots, const std::vector<RowEntry>& rows,
                      DeleteAfterSaving deleteAfter);
 
-    // The names of the logs among `slots` whose loss a delete would make final: those the
-    // folder does not hold in the formats, its files read back. The user is asked first.
-    std::vector<std::string> UnsavedAmong(const std::vector<RowEntry>& rows,
-                                          std::span<const int> slots) const;
+    // The logs among `slots` whose loss a delete would make final: those the folder does not
+    // hold in the formats, its files read back. The user is asked first.
+    std::vector<RowEntry> UnsavedAmong(const std::vector<RowEntry>& rows,
+                                       std::span<const int> slots) const;
 
     // Deletes the logs of `slots`. Neither the cancel request nor anything else stops it
     // half-way: a half-done delete would leave the user guessing.

@@ -305,8 +305,8 @@ TEST(CliUpdate, TheDeviceHoldsAByteIdenticalPointFile) {
     for (std::size_t i = 0; i < points.size(); ++i) points[i] = static_cast<uint8_t>(i * 31 + 7);
     test::WriteBytes(dir.path() / "points.FPT", points);
     test::SimProcess sim({"--store", (dir.path() / "store").string()});
-    const test::CommandResult run =
-        RunCommand(OnPort(sim) + " update-gps " + Quote((dir.path() / "points.FPT").string()));
+    const test::CommandResult run = RunCommand(OnPort(sim) + " update-gps --yes " +
+                                               Quote((dir.path() / "points.FPT").string()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_EQ(test::ReadBytes(dir.path() / "store" / "gps.FPT"), points);
 

@@ -138,7 +138,7 @@ TEST_P(UploadFaultMatrix, UpdateFailsCleanlyOrArrivesWhole) {
     test::SimProcess sim(
         {"--store", store.string(), "--fault", row.fault + "@UpdateGpsDataX", "--fault-once"});
     const test::CommandResult run =
-        RunCommand(Cli() + " --timeout 300 --port " + Quote(sim.Port()) + " update-gps " +
+        RunCommand(Cli() + " --timeout 300 --port " + Quote(sim.Port()) + " update-gps --yes " +
                    Quote((dir.path() / "points.FPT").string()));
     EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
     const std::vector<std::string> errors = ErrorLines(run.output);

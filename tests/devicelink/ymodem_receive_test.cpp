@@ -75,6 +75,38 @@ class YmodemReceive : public testing::Test {
     fs::path folder_;
 };
 
+// A large file moves for a minute and more per per cent: the first block is reported at 0 %,
+// and a percentage that stands still is reported again each second, so that the spent time
+// and the estimate move. Seconds here are the context's, set by the test.
+TEST(ReportProgress, FromTheFirstBlockAndEachSecondWhileThePercentageStands) {
+    const struct {
+        int64_t index;
+        int64_t second;
+        bool reported;
+    } steps[] = {{1, 100, true},  {2, 100, false},  {3, 101, true},
+                 {4, 101, false}, {600, 101, true}, {601, 101, false}};
+    LinkContext context;
+    TransferLog log;
+    context.progress = &TransferLog::Progress;
+    context.progressContext = &log;
+    context.header.blockType = kStx;
+    context.header.fileSize = 60'000'000;
+    context.lastPercent = -1;  // as every file starts
+    context.startTime = context.lastReportTime = 100;
+    std::size_t reports = 0;
+    for (const auto& step : steps) {
+        context.blockCounter.blockNumber = static_cast<uint8_t>(step.index % 256);
+        context.blockCounter.wrapBase = static_cast<int32_t>(step.index - step.index % 256);
+        context.now = step.second;
+        context.elapsed = static_cast<double>(step.second - context.startTime);
+        ReportProgress(context);
+        reports += step.reported ? 1 : 0;
+        EXPECT_EQ(log.elapsed.size(), reports) << step.index;
+    }
+    EXPECT_EQ(log.percents, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(log.elapsed, (std::vector<double>{0, 1, 1}));
+}
+
 TEST_F(YmodemReceive, ToMemoryReportsWholeBlocksAndHandsOverExactlyTheFile) {
     const struct {
         std::size_t size;
@@ -228,6 +260,7 @@ TEST_F(YmodemReceive, BlockNumbersWrapFrom255ToZeroInAFileAbove256KiB) {
     EXPECT_EQ(log.fileName, trip.name);
     EXPECT_TRUE(log.data == std::string(trip.bytes.begin(), trip.bytes.end()));
     EXPECT_EQ(log.percents.back(), 100);  // 320016 bytes in 313 blocks: 313*1024*100/320016
+    EXPECT_EQ(log.percents.front(), 0);   // block 1 is said at once, below 1 %
 }
 
 TEST_F(YmodemReceive, DeviceSendingShortBlocksIsReadAsShortBlocks) {

@@ -85,6 +85,23 @@ class YmodemSend : public testing::Test {
 
 std::string DataOf(const std::string& block) { return block.substr(kBlockHead, kLongBlockData); }
 
+// The progress starts with the first block, also when that block is not yet 1 % of the file:
+// a large upload would otherwise show nothing for a minute or more.
+TEST_F(YmodemSend, ReportsFromTheFirstBlock) {
+    const std::size_t blocks = 200;  // 0.5 % a block
+    WriteLocal("points.FPT", PatternBytes(blocks * kLongBlockData));
+    ScriptedPeer peer(DeviceTakes(std::vector<std::string>(blocks + 1, kAckText)));
+    TransferLog log;
+    ASSERT_EQ(
+        RunDeviceCommand(peer.Port(), command_line::kGpsDataUpdate, Upload(log, "points.FPT", 2000))
+            .status,
+        CallStatus::Transferred);
+    ASSERT_GE(log.percents.size(), 3u);
+    EXPECT_EQ(log.percents[0], 0);  // block 1
+    EXPECT_EQ(log.percents[1], 1);  // block 2
+    EXPECT_EQ(log.percents.back(), 100);
+}
+
 TEST_F(YmodemSend, SendsBlocksWithPaddingAndReportsTheEotStep) {
     const struct {
         std::size_t size;

@@ -57,7 +57,10 @@ inline constexpr CallStatus kFailed = CallStatus::Failed;
 inline constexpr CallStatus kTransferred = CallStatus::Transferred;
 
 struct TransferLog {
+    // Each percentage reported, once: a standing one is also reported once a second, which
+    // the tests do not count on.
     std::vector<int32_t> percents;
+    std::vector<double> elapsed;  // of every report
     std::vector<std::string> progressNames;
     std::vector<int32_t> modes;
     int completions = 0;
@@ -67,10 +70,12 @@ struct TransferLog {
     int32_t abortAfterPercent = -1;  // cancels the call once a report reaches this
     CancelRequest cancel;
 
-    static void Progress(void* context, int32_t percent, const char* name, double, double,
-                         int32_t mode) {
+    static void Progress(void* context, int32_t percent, const char* name, double elapsedSeconds,
+                         double, int32_t mode) {
         auto* log = static_cast<TransferLog*>(context);
-        log->percents.push_back(percent);
+        if (log->percents.empty() || log->percents.back() != percent)
+            log->percents.push_back(percent);
+        log->elapsed.push_back(elapsedSeconds);
         log->progressNames.push_back(name);
         log->modes.push_back(mode);
         if (log->abortAfterPercent >= 0 && percent >= log->abortAfterPercent) log->cancel.Request();

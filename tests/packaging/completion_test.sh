@@ -95,6 +95,8 @@ expect "kvd2730-cli get --" --all --output --format --name --zone --utc --new --
 expect "kvd2730-cli list --" --json --output --format "${globals[@]}"
 expect "kvd2730-cli convert --" --output --format --name --zone --utc "${globals[@]}"
 expect "kvd2730-cli delete --" --yes "${globals[@]}"
+expect "kvd2730-cli update-gps --" --yes "${globals[@]}"
+expect "kvd2730-cli update-voice --" --yes "${globals[@]}"
 expect "kvd2730-cli get --k" --keep-raw
 expect "kvd2730-cli get " "${slots[@]}"
 expect "kvd2730-cli get 0 3 " "${slots[@]}"

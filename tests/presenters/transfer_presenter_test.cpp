@@ -18,6 +18,8 @@
 #include "support/sim_process.h"
 #include "test_support.h"
 #include "transfer/default_paths.h"
+#include "transfer/scoped_config_home.h"
+#include "transfer/settings_file.h"
 
 namespace kvd {
 namespace {
@@ -39,7 +41,9 @@ class FakeTransferView final : public TransferView {
     std::vector<bool> newMarks;
     std::vector<Box> boxes;
     std::vector<std::string> questions;
+    std::vector<std::string> yesButtons;  // the button that answers each question yes
     bool answer = true;
+    std::vector<bool> answers;  // the next answers, in turn; then `answer`
     std::optional<std::string> chosen;
     std::string chooserStart;
     std::vector<ProgressStyle> progressStyles;
@@ -86,9 +90,13 @@ class FakeTransferView final : public TransferView {
         return takeOffer;
     }
     void OpenFolder(const std::string& folder) override { opened.push_back(folder); }
-    bool Ask(const std::string& text, const std::string&, const std::string&) override {
+    bool Ask(const std::string& text, const std::string& yes, const std::string&) override {
         questions.push_back(text);
-        return answer;
+        yesButtons.push_back(yes);
+        if (answers.empty()) return answer;
+        const bool next = answers.front();
+        answers.erase(answers.begin());
+        return next;
     }
     std::optional<std::string> ChooseFolder(const std::string&, const std::string& start) override {
         chooserStart = start;
@@ -434,7 +442,9 @@ TEST(TransferPresenter, DeleteAsksFirstOnlyForLogsTheFolderDoesNotHold) {
         EXPECT_EQ(bench.view.questions.size(), c.asked.empty() ? 0u : 1u);
         if (!c.asked.empty()) {
             for (int row : {0, 1, 2})
-                EXPECT_EQ(bench.view.questions[0].find(listed[row].name) != std::string::npos,
+                EXPECT_EQ(bench.view.questions[0].find(listed[row].name + " (" +
+                                                       std::to_string(listed[row].size) +
+                                                       " bytes)") != std::string::npos,
                           std::find(c.asked.begin(), c.asked.end(), row) != c.asked.end())
                     << row << ": " << bench.view.questions[0];
         }
@@ -538,6 +548,125 @@ TEST(TransferPresenter, UpdatesNeedAFileAndSendIt) {
     EXPECT_EQ(bench.view.boxes[1].text, Text(MsgUpdateOk)) << bench.view.boxes[1].detail;
     EXPECT_EQ(bench.JournalSinceOpen(), (Lines{"SetMode 1", "UpdateVoiceData"}));
     EXPECT_EQ(bench.view.progress.shown.back(), "fill");
+}
+
+// An upload replaces the device's data: it says with what, how large and how long first,
+// and asks again for a file that does not look like that kind of data. Only yes sends.
+TEST(TransferPresenter, AnUploadAsksWithItsFactsAndTwiceForAnUnusualFile) {
+    struct Case {
+        const char* name;
+        bool voice;
+        const char* file;
+        std::vector<bool> answers;
+        std::size_t questions;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"point data, yes", false, "points.FPT", {true}, 1, true},
+        {"point data, no", false, "points.FPT", {false}, 1, false},
+        {"extension in lower case", false, "points.fpt", {true}, 1, true},
+        {"a text file, yes twice", false, "notes.txt", {true, true}, 2, true},
+        {"a text file, then no", false, "notes.txt", {true, false}, 2, false},
+        {"a text file, no at once", false, "notes.txt", {false}, 1, false},
+        {"voice data, yes", true, "speech.mem", {true}, 1, true},
+        {"point data as voice data", true, "points.FPT", {true, false}, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench({}, true, ModeUpdate);
+        bench.Open();
+        const fs::path file = bench.folder("data") / c.file;
+        WriteFile(file, std::vector<uint8_t>(5000, 0x3c));
+        const TransferControl edit =
+            c.voice ? TransferControl::VoicePathEdit : TransferControl::PathEdit;
+        bench.view.texts[edit] = file.string();
+        bench.view.answers = c.answers;
+        bench.check.calls.clear();
+        c.voice ? bench.presenter->OnUpdateVoice() : bench.presenter->OnGet();
+
+        ASSERT_EQ(bench.view.questions.size(), c.questions);
+        const std::string what = c.voice ? "voice-synthesis data" : "GPS point data";
+        EXPECT_EQ(bench.view.questions[0], "Replace the device's " + what + " with " +
+                                               file.string() + " (5000 bytes, about 1 s)?");
+        EXPECT_EQ(bench.view.yesButtons[0], "Replace");
+        if (c.questions == 2) {
+            EXPECT_EQ(bench.view.questions[1], file.string() + " does not end in " +
+                                                   (c.voice ? ".mem" : ".FPT") + ", as " + what +
+                                                   " files do. Send it to the device anyway?");
+            EXPECT_EQ(bench.view.yesButtons[1], "Send anyway");
+        }
+        const Lines command{"SetMode 1", c.voice ? "UpdateVoiceData" : "UpdateGpsDataX"};
+        EXPECT_EQ(bench.JournalSinceOpen(), c.sent ? command : Lines{});
+        // A refusal shows nothing more; a sent file ends with the result box.
+        ASSERT_EQ(bench.view.boxes.size(), c.sent ? 1u : 0u);
+        if (c.sent) {
+            EXPECT_EQ(bench.view.boxes[0].text, Text(MsgUpdateOk));
+        }
+        EXPECT_EQ(bench.check.calls, (Lines{"pause", "resume"}));
+    }
+}
+
+// The same facts in Japanese, for a file whose line time is counted in minutes; a file that
+// cannot be sent is said without a question.
+TEST(TransferPresenter, AnUploadQuestionInJapaneseAndAFileThatCannotBeSent) {
+    Bench bench({}, true, ModeUpdate, kLangIdJapanese);
+    bench.Open();
+    const fs::path large = bench.folder("data") / "large.FPT";
+    std::ofstream(large, std::ios::binary).put('x');
+    fs::resize_file(large, 6000000);  // sparse: only its size matters here
+    bench.view.texts[TransferControl::PathEdit] = large.string();
+    bench.view.answer = false;
+    bench.presenter->OnGet();
+    ASSERT_EQ(bench.view.questions.size(), 1u);
+    EXPECT_EQ(bench.view.questions[0], "装置のGPS ポイントデータを " + large.string() +
+                                           "（6000000 バイト、約 9 分）で置き換えますか？");
+    EXPECT_EQ(bench.view.yesButtons[0], "置き換える");
+
+    const fs::path empty = bench.folder("data") / "empty.FPT";
+    WriteFile(empty, {});
+    bench.view.texts[TransferControl::PathEdit] = empty.string();
+    bench.presenter->OnGet();
+    EXPECT_EQ(bench.view.questions.size(), 1u);  // not asked
+    ASSERT_EQ(bench.view.boxes.size(), 1u);
+    EXPECT_EQ(bench.view.boxes[0].text, std::string(MessageText(MsgUpdateError, kLangIdJapanese)));
+    EXPECT_EQ(bench.view.boxes[0].detail, "ファイルが空です");
+    EXPECT_TRUE(bench.JournalSinceOpen().empty());
+}
+
+// The desktop program checks the icon servers once per run, unless its settings ask for the
+// bundled icons always (Icons=bundled); the check itself asks nothing until a log converts.
+TEST(DesktopContext, TheSettingKeepsTheIconServersUnasked) {
+    struct Case {
+        std::optional<std::string> value;
+        bool bundled;
+    };
+    const Case cases[] = {{std::nullopt, false},
+                          {"bundled", true},
+                          {"Bundled", true},
+                          {"network", false},
+                          {"", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.value_or("(none)"));
+        test::TempDir dir;
+        const test::ScopedConfigHome home(dir.path());
+        const test::ScopedEnvironment online("KVD2730_OFFLINE", std::nullopt);
+        const fs::path previous = fs::current_path();
+        fs::current_path(dir.path());
+        if (c.value) {
+            const fs::path file = LocateSettingsFile(dir.path()).writeTo;
+            fs::create_directories(file.parent_path());
+            std::string error;
+            ASSERT_TRUE(WriteProfileString(file, kSettingsSection, kIconsKey, *c.value, error))
+                << error;
+        }
+        const DesktopContext context = DesktopContext::OfThisProcess();
+        fs::current_path(previous);
+        ASSERT_NE(context.icons, nullptr);
+        EXPECT_EQ(dynamic_cast<OfflineIconReachability*>(context.icons.get()) != nullptr,
+                  c.bundled);
+        EXPECT_EQ(dynamic_cast<NetworkIconReachability*>(context.icons.get()) != nullptr,
+                  !c.bundled);
+    }
 }
 
 TEST(TransferPresenter, TheFolderChooserStartsAtTheSaveFolderAndKeepsTheChoice) {

@@ -22,7 +22,9 @@ inline uint16_t& TestLanguage() {
 
 // What the windows under test are handed: the test's language, and its current folder as the
 // folder the program started in.
-inline DesktopContext QtTestContext() { return {TestLanguage(), std::filesystem::current_path()}; }
+inline DesktopContext QtTestContext() {
+    return {TestLanguage(), std::filesystem::current_path(), nullptr};  // no icon check: offline
+}
 
 // Windows made while it lives speak `langId`.
 class LanguageScope {

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -658,7 +660,12 @@ class TransferWindowTest : public QObject {
         QVERIFY(!window.List()->isVisible());
         QCOMPARE(bench.Journal(), (QStringList{"SetMode 1", "GetRecordList"}));
         window.PathEdit()->setText("points.fpt");
+        bench.prompts.answers << true;
         QTest::mouseClick(window.GetButton(), Qt::LeftButton);
+        QCOMPARE(bench.prompts.questions.size(), 1);
+        QCOMPARE(bench.prompts.questions[0].text,
+                 QStringLiteral("Replace the device's GPS point data with points.fpt (3000 bytes, "
+                                "about 1 s)?"));
         QCOMPARE(bench.prompts.boxes.size(), 1);
         QCOMPARE(bench.prompts.boxes[0].text, QStringLiteral("Updating data normally ends"));
         QCOMPARE(bench.JournalSinceOpen(), (QStringList{"SetMode 1", "UpdateGpsDataX"}));
@@ -668,6 +675,79 @@ class TransferWindowTest : public QObject {
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray(3000, 'p'));
         QCOMPARE(bench.check.calls, (QStringList{"pause", "resume"}));
+    }
+
+    // The upload's two questions as the desktop asks them: the facts, then, for a file that
+    // does not look like point data, once more. Rendered as the real boxes, in each language;
+    // Escape answers no.
+    void uploadQuestionsAsBoxes_data() {
+        QTest::addColumn<int>("langId");
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<QString>("anyway");
+        QTest::addColumn<QString>("cancel");
+        QTest::newRow("English") << 0x0409 << "Replace"
+                                 << "Send anyway"
+                                 << "Cancel";
+        QTest::newRow("Japanese") << 0x0411 << Utf8("置き換える") << Utf8("それでも送る")
+                                  << Utf8("キャンセル");
+    }
+    void uploadQuestionsAsBoxes() {
+        QFETCH(int, langId);
+        QFETCH(QString, replace);
+        QFETCH(QString, anyway);
+        QFETCH(QString, cancel);
+        LanguageScope language(static_cast<uint16_t>(langId));
+        Bench bench({"--trips", "1"}, kvd::ModeUpdate);
+        const QString notes = QDir(bench.folder("data")).filePath("notes.txt");
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(250000, 'n'));
+        file.close();
+        bench.window().PathEdit()->setText(notes);
+        bench.prompts.answers << true << false;
+        QTest::mouseClick(bench.window().GetButton(), Qt::LeftButton);
+        QCOMPARE(bench.prompts.questions.size(), 2);
+        QCOMPARE(bench.prompts.questions[0].yes, replace);
+        QCOMPARE(bench.prompts.questions[1].yes, anyway);
+        QVERIFY(bench.prompts.questions[0].text.contains(notes));
+        QVERIFY(bench.prompts.questions[0].text.contains("250000"));
+        QVERIFY(bench.prompts.questions[1].text.contains(".FPT"));
+        QCOMPARE(bench.JournalSinceOpen(), QStringList());  // the second answer was no
+        QVERIFY(bench.prompts.boxes.isEmpty());
+        QCOMPARE(bench.check.calls, (QStringList{"pause", "resume"}));
+
+        for (int k = 0; k < 2; ++k) {
+            const Question& question = bench.prompts.questions[k];
+            QCOMPARE(question.no, cancel);
+            QImage image;
+            QString shownText;
+            QStringList buttons;
+            auto* timer = new QTimer(&bench.window());
+            QObject::connect(timer, &QTimer::timeout, timer, [&, timer] {
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    auto* box = qobject_cast<QMessageBox*>(widget);
+                    if (box == nullptr || !box->isVisible()) continue;
+                    timer->stop();
+                    shownText = box->text();
+                    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+                    image = box->grab().toImage();
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    return;
+                }
+            });
+            timer->start(10);
+            const bool yes = kvd::DesktopPrompts().Ask(&bench.window(), question.text, question.yes,
+                                                       question.no);
+            delete timer;
+            QVERIFY(!yes);
+            QCOMPARE(shownText, question.text);
+            QVERIFY2(buttons.contains(question.yes) && buttons.contains(question.no),
+                     qPrintable(buttons.join('|')));
+            QVERIFY(!image.isNull());
+            KeepRendering(image, QStringLiteral("upload-question-%1-%2")
+                                     .arg(langId, 4, 16, QLatin1Char('0'))
+                                     .arg(k + 1));
+        }
     }
 
     void voiceUpdateWithoutAFile_data() {

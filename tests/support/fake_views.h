@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // What a presenter under test is handed: the language, and the current folder of the test
 // as the folder the program started in.
 inline DesktopContext TestContext(uint16_t language = kLangIdEnglishUs) {
-    return {language, std::filesystem::current_path()};
+    return {language, std::filesystem::current_path(), nullptr};  // no icon check: offline
 }
 
 class FakeStartView final : public StartView {

@@ -111,10 +111,13 @@ mkdir -p "$work/store"
 head -c 70000 /dev/urandom >"$work/points.FPT"
 head -c 5000 /dev/urandom >"$work/speech.mem"
 start_sim --store "$work/store"
-cli update-gps "$work/points.FPT" >/dev/null 2>&1
+cli update-gps "$work/points.FPT" </dev/null >"$work/update-asks.out" 2>&1
+check "update-gps without a terminal asks for --yes" [ $? -eq 2 ]
+check "and sends nothing" [ ! -e "$work/store/gps.FPT" ]
+cli update-gps --yes "$work/points.FPT" >/dev/null 2>&1
 check "update-gps succeeds" [ $? -eq 0 ]
 check "the device holds the point file" cmp -s "$work/points.FPT" "$work/store/gps.FPT"
-cli update-voice "$work/speech.mem" >/dev/null 2>&1
+cli update-voice --yes "$work/speech.mem" >/dev/null 2>&1
 check "update-voice succeeds" [ $? -eq 0 ]
 check "the device holds the voice file" cmp -s "$work/speech.mem" "$work/store/voice.mem"
 

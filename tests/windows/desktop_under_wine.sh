@@ -4,7 +4,8 @@
 # Linux program: wait for the GPS button, open the transfer window, get two logs (byte for byte
 # what the Linux CLI writes), delete one, unplug and plug the device, try a second copy, cancel
 # a get, end from the tray menu during a get and with the window open. In English and Japanese,
-# each at 96 and 144 dpi.
+# each at 96 and 144 dpi. Then, once per language, the update mode's questions before an
+# upload, pictured in KVD2730_SCREENSHOTS when that names a folder.
 #   desktop_under_wine.sh KVD2730_EXE KVD2730_SIM KVD2730_CLI
 # Expects WINEPREFIX to name a prefix that wineboot has made (scripts/test-windows makes one);
 # the prefix is prepared for driving windows here and its server ended at the end.
@@ -96,11 +97,13 @@ reference_kml() {  # LC_ALL FOLDER
 # --- the program ---------------------------------------------------------------------------------
 
 # Starts a copy with its own layout file (WS_LAYOUT names the first copy's); sets XS_PID.
-start_copy() {  # NAME: run/NAME.txt is its layout, run/NAME.out and .err its output
-  rm -f "$run/$1.txt"  # an earlier copy's windows are not this one's
+start_copy() {  # NAME [ARGS...]: run/NAME.txt is its layout, run/NAME.out and .err its output
+  local name=$1
+  shift
+  rm -f "$run/$name.txt"  # an earlier copy's windows are not this one's
   # env, not assignments before a function: bash itself would try the locale Wine is given.
-  xs_spawn env KVD2730_PORTS=COM5 KVD2730_TEST_LAYOUT="$(ws_windows_path "$run/$1.txt")" \
-    LC_ALL="$lang" wine "$exe" >"$run/$1.out" 2>"$run/$1.err"
+  xs_spawn env KVD2730_PORTS=COM5 KVD2730_TEST_LAYOUT="$(ws_windows_path "$run/$name.txt")" \
+    LC_ALL="$lang" wine "$exe" "$@" >"$run/$name.out" 2>"$run/$name.err"
 }
 program_pid=
 ended_status=
@@ -390,6 +393,85 @@ scenario() {  # LC_ALL DPI
   echo "   ($lang, $dpi dpi: $(($(xs_now) - began)) ms; the start dialog after $started_ms ms)"
 }
 
+# --- the update mode's questions ----------------------------------------------------------------
+
+# The box's area of the screen, kept as a picture for people to look at.
+picture_box() {  # NAME
+  [[ -n ${KVD2730_SCREENSHOTS:-} ]] || return 0
+  mkdir -p "$KVD2730_SCREENSHOTS"
+  local x y w h
+  x=$(ws_window_field box x) y=$(ws_window_field box y)
+  w=$(ws_window_field box w) h=$(ws_window_field box h)
+  sleep 0.3  # drawn
+  import -window root -crop "${w}x${h}+${x}+${y}" +repage "$KVD2730_SCREENSHOTS/$1.png" ||
+    fail "no picture of the box"
+}
+
+# An upload replaces the device's data: the box says with what, how large and how long, and
+# asks once more for a file that does not end in .FPT. Cancel sends nothing.
+update_scenario() {  # LC_ALL
+  lang=$1
+  local short=${lang%%[._]*} t
+  run=$scratch/$short-update
+  mkdir -p "$run/work" "$run/store"
+  WS_LAYOUT=$run/program.txt
+  head -c 5000 /dev/urandom >"$run/work/points.FPT"
+  head -c 5000 /dev/urandom >"$run/work/notes.txt"
+  ws_set_dpi 96 || fail "the DPI was not set"
+  echo "== $lang, update mode"
+  cd "$run/work"
+  plug_in --store "$run/store"
+
+  step "the update window finds points.FPT"
+  t=$(xs_now)
+  start_copy program --update
+  program_pid=$XS_PID
+  xs_wait 30000 'ws_has_window start && gps_enabled' || fail "no start dialog ready"
+  ws_click_control start mode || fail "no mode button"
+  xs_wait 15000 'ws_has_window transfer && ! ws_has_window progress' ||
+    fail "no transfer window in the update mode"
+  xs_wait 5000 '[[ $(ws_control_field transfer path text) == *points.FPT ]]' ||
+    fail "the path is '$(ws_control_field transfer path text)'"
+  took "$t"
+
+  step "the question names the file, its size and time; Cancel"
+  t=$(xs_now)
+  ws_click_control transfer get || fail "no Update button"
+  xs_wait 20000 'ws_has_window box && ws_control_field box cancel x' || fail "no question"
+  local said
+  said=$(box_texts | tr '\n' ' ')
+  [[ $said == *points.FPT* && $said == *5000* ]] || fail "the question says: $said"
+  picture_box "win-$short-upload-question"
+  ws_click_control box cancel || fail "no Cancel in the question"
+  xs_wait 5000 '! ws_has_window box' || fail "the question stayed after Cancel"
+  took "$t"
+
+  step "a file that is not .FPT: asked twice; Cancel"
+  t=$(xs_now)
+  ws_click_control transfer path || fail "no path edit"
+  ws_key ctrl+a
+  xdotool type --delay 5 "$(ws_windows_path "$run/work/notes.txt")"
+  xs_wait 5000 '[[ $(ws_control_field transfer path text) == *notes.txt ]]' ||
+    fail "the path was not typed: '$(ws_control_field transfer path text)'"
+  ws_click_control transfer get || fail "no Update button"
+  xs_wait 20000 'ws_has_window box && ws_control_field box id101 x' || fail "no first question"
+  ws_click_control box id101 || fail "no yes in the first question"
+  xs_wait 20000 'ws_has_window box && box_texts | grep -qF .FPT' || fail "no second question"
+  said=$(box_texts | tr '\n' ' ')
+  [[ $said == *notes.txt* ]] || fail "the second question says: $said"
+  picture_box "win-$short-upload-extension"
+  ws_click_control box cancel || fail "no Cancel in the second question"
+  xs_wait 5000 '! ws_has_window box' || fail "the question stayed after Cancel"
+  [[ -z $(ls -A "$run/store") ]] || fail "the device got a file: $(ls "$run/store")"
+  took "$t"
+
+  ws_click_control transfer close || fail "no Close button"
+  xs_wait 10000 '! ws_has_window transfer' || fail "the window stayed"
+  exit_from_tray
+  ended "$program_pid"
+  unplug
+}
+
 # --- the run -------------------------------------------------------------------------------------
 
 started=$(xs_now)
@@ -405,6 +487,9 @@ combos=${KVD_E2E_WINE_RUNS:-"C.UTF-8:96 ja_JP.UTF-8:96 ja_JP.UTF-8:144 C.UTF-8:1
 for combo in $combos; do
   IFS=: read -r combo_lang combo_dpi <<<"$combo"
   scenario "$combo_lang" "$combo_dpi"
+done
+for update_lang in ${KVD_E2E_WINE_UPDATE_RUNS:-C.UTF-8 ja_JP.UTF-8}; do
+  update_scenario "$update_lang"
 done
 cd /
 echo "the desktop program under Wine: all passed in $(($(xs_now) - started)) ms"
