@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 namespace kvd {
@@ -28,9 +27,9 @@ constexpr uint64_t kZip64EndRecordRest = 44;
 constexpr uint16_t kDosTime = 0;
 constexpr uint16_t kDosDate = (1 << 5) | 1;
 
-constexpr std::size_t kOutputBytes = 64 * 1024;
-// zlib counts in 32-bit units; larger spans go in pieces.
-constexpr std::size_t kLargestPiece = 1u << 30;
+// The fastest of zlib's levels: a day's KML, highly repetitive, still deflates to some 5 %,
+// and the KMZ takes little longer than the KML.
+constexpr int kLevel = Z_BEST_SPEED;
 
 class Fields {
   public:
@@ -59,26 +58,8 @@ class Fields {
 
 }  // namespace
 
-struct ZipEntryStream::Deflater {
-    z_stream stream{};
-    bool ready = false;
-    std::array<uint8_t, kOutputBytes> output;
-
-    Deflater() {
-        // Raw deflate: the zip's own fields stand where zlib's header and checksum would.
-        ready = deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                             Z_DEFAULT_STRATEGY) == Z_OK;
-    }
-    ~Deflater() {
-        if (ready) deflateEnd(&stream);
-    }
-};
-
 ZipEntryStream::ZipEntryStream(ByteSink& out, std::string entryName, ZipLayout layout)
-    : out_(out),
-      name_(std::move(entryName)),
-      layout_(layout),
-      crc_(static_cast<uint32_t>(crc32(0, nullptr, 0))) {
+    : out_(out), name_(std::move(entryName)), layout_(layout) {
     layout_.largest32 = std::min<uint64_t>(layout_.largest32, kAllOnes32 - 1);
 }
 
@@ -99,8 +80,8 @@ bool ZipEntryStream::Emit(std::span<const uint8_t> bytes, std::string& error) {
 bool ZipEntryStream::Start(std::string& error) {
     if (started_) return true;
     started_ = true;
-    deflater_ = std::make_unique<Deflater>();
-    if (!deflater_->ready) return Fail("cannot start compressing " + name_, error);
+    deflater_ = std::make_unique<BackgroundDeflater>(kLevel);
+    if (!deflater_->Ready()) return Fail("cannot start compressing " + name_, error);
     const bool zip64 = layout_.zip64Expected;
     Fields header;
     header.U32(kLocalHeaderSignature)
@@ -120,41 +101,32 @@ bool ZipEntryStream::Start(std::string& error) {
     return Emit(header.Bytes(), error);
 }
 
-bool ZipEntryStream::Deflate(std::span<const uint8_t> bytes, bool last, std::string& error) {
-    z_stream& stream = deflater_->stream;
-    stream.next_in = const_cast<Bytef*>(bytes.data());  // zlib's API lacks const; it only reads
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    int status = Z_OK;
-    do {
-        stream.next_out = deflater_->output.data();
-        stream.avail_out = static_cast<uInt>(deflater_->output.size());
-        status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-        if (status == Z_STREAM_ERROR) return Fail("cannot compress " + name_, error);
-        const std::size_t produced = deflater_->output.size() - stream.avail_out;
-        if (!Emit({deflater_->output.data(), produced}, error)) return false;
-        deflatedBytes_ += produced;
-    } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
-    return true;
+// Hands on what the deflater gave back.
+bool ZipEntryStream::EmitDeflated(std::string& error) {
+    if (deflated_.empty()) return true;
+    const bool emitted = Emit(deflated_, error);
+    deflatedBytes_ += deflated_.size();
+    deflated_.clear();
+    return emitted;
 }
 
 bool ZipEntryStream::Write(std::span<const uint8_t> bytes, std::string& error) {
     if (!failure_.empty()) return Fail(failure_, error);
     if (finished_) return Fail("the zip of " + name_ + " is already complete", error);
     if (!Start(error)) return false;
-    while (!bytes.empty()) {
-        const std::span<const uint8_t> piece = bytes.first(std::min(bytes.size(), kLargestPiece));
-        crc_ = static_cast<uint32_t>(crc32(crc_, piece.data(), static_cast<uInt>(piece.size())));
-        entryBytes_ += piece.size();
-        if (!Deflate(piece, false, error)) return false;
-        bytes = bytes.subspan(piece.size());
-    }
-    return true;
+    entryBytes_ += bytes.size();
+    if (!deflater_->Add(bytes, deflated_)) return Fail("cannot compress " + name_, error);
+    return EmitDeflated(error);
 }
 
 bool ZipEntryStream::Finish(std::string& error) {
     if (!failure_.empty()) return Fail(failure_, error);
     if (finished_) return true;
-    if (!Start(error) || !Deflate({}, true, error)) return false;
+    if (!Start(error)) return false;
+    if (!deflater_->Finish(deflated_)) return Fail("cannot compress " + name_, error);
+    if (!EmitDeflated(error)) return false;
+    crc_ = deflater_->Crc();
+    deflater_.reset();  // its thread and memory go now, not with the zip
     finished_ = true;
     return WriteEnd(error);
 }

@@ -1,6 +1,8 @@
 // A zip file of one deflated entry, written front to back as the entry's bytes arrive: its
 // CRC-32 and sizes follow the data in a descriptor, so nothing is sought back to and memory
-// stays at zlib's window and one buffer however large the entry. KMZ files are made so.
+// stays at zlib's window and a few buffers however large the entry. The entry is deflated on
+// a thread of its own while the caller writes it; only the caller's thread writes the zip to
+// its sink. KMZ files are made so.
 //
 // An entry, or a zip, past 4 GiB gets Zip64 fields: the 32-bit fields that cannot hold a size
 // or an offset say 0xFFFFFFFF, and the Zip64 extra field, descriptor and end records hold it.
@@ -11,8 +13,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/byte_sink.h"
+#include "gpslog/background_deflater.h"
 
 namespace kvd {
 
@@ -41,10 +45,8 @@ class ZipEntryStream final : public ByteSink {
     bool Finish(std::string& error);
 
   private:
-    struct Deflater;
-
     bool Start(std::string& error);
-    bool Deflate(std::span<const uint8_t> bytes, bool last, std::string& error);
+    bool EmitDeflated(std::string& error);
     bool Emit(std::span<const uint8_t> bytes, std::string& error);
     bool Fail(std::string reason, std::string& error);
     bool WriteEnd(std::string& error);
@@ -52,8 +54,9 @@ class ZipEntryStream final : public ByteSink {
     ByteSink& out_;
     std::string name_;
     ZipLayout layout_;
-    std::unique_ptr<Deflater> deflater_;
-    std::string failure_;  // once set, every call fails with it
+    std::unique_ptr<BackgroundDeflater> deflater_;
+    std::vector<uint8_t> deflated_;  // given back by the deflater, to go to out_
+    std::string failure_;            // once set, every call fails with it
     bool started_ = false;
     bool finished_ = false;
     uint32_t crc_ = 0;

@@ -4,6 +4,7 @@
 // alone takes (the KML file's bytes zipped from memory into nothing).
 // Usage: kmz_bench [FIXES [ROUNDS [FOLDER]]]
 #include <time.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -54,6 +55,30 @@ class NullSink final : public kvd::ByteSink {
     }
     uint64_t count = 0;
 };
+
+// Raw deflate of bytes at a level, in the pieces the KML writer hands on; the deflated size.
+uint64_t DeflateAtLevel(const std::vector<uint8_t>& bytes, int level) {
+    z_stream stream{};
+    deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> out(64 * 1024);
+    uint64_t produced = 0;
+    constexpr std::size_t kPiece = 256 * 1024;
+    for (std::size_t at = 0; at <= bytes.size(); at += kPiece) {
+        const bool last = at + kPiece >= bytes.size();
+        stream.next_in = const_cast<Bytef*>(bytes.data() + at);
+        stream.avail_in = static_cast<uInt>(std::min(kPiece, bytes.size() - at));
+        int status = Z_OK;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            produced += out.size() - stream.avail_out;
+        } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
+        if (last) break;
+    }
+    deflateEnd(&stream);
+    return produced;
+}
 
 void Fail(const std::string& what) {
     std::fprintf(stderr, "kmz_bench: %s\n", what.c_str());
@@ -117,6 +142,24 @@ int main(int argc, char** argv) {
                 Median(zipCpu));
     std::printf("%-28s %9.3f %9.3f\n", "ratio KMZ/KML", Median(kmzWall) / Median(kmlWall),
                 Median(kmzCpu) / Median(kmlCpu));
+    // Where the zip's time goes: the CRC, and deflate at a few levels.
+    std::vector<double> crcWall;
+    for (int round = 0; round < rounds; ++round)
+        crcWall.push_back(Measure([&] {
+                              volatile uLong crc =
+                                  crc32(0, kml.data(), static_cast<uInt>(kml.size()));
+                              (void)crc;
+                          }).wall);
+    std::printf("%-28s %9.3f\n", "CRC-32 of the KML", Median(crcWall));
+    for (const int level : {1, 2, 3, 6}) {
+        std::vector<double> wall;
+        uint64_t size = 0;
+        for (int round = 0; round < rounds; ++round)
+            wall.push_back(Measure([&] { size = DeflateAtLevel(kml, level); }).wall);
+        const std::string label = "deflate at level " + std::to_string(level);
+        std::printf("%-28s %9.3f %9s %11.1f\n", label.c_str(), Median(wall), "",
+                    static_cast<double>(size) / 1048576.0);
+    }
     std::printf("fixes: %u; rounds: %d\n", fixes, rounds);
     std::error_code code;
     if (argc <= 3) std::filesystem::remove_all(folder, code);

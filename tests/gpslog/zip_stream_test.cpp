@@ -275,5 +275,24 @@ TEST(ZipEntryStream, AWriteErrorOfTheFileIsItsError) {
     EXPECT_FALSE(zip.Finish(error));
 }
 
+// The entry is deflated a few blocks behind the writer: a file that fails meanwhile fails the
+// zip at once, and the zip given up half-way ends without waiting for what was still queued.
+TEST(ZipEntryStream, AFileThatFailsMidwayEndsTheZipAtOnce) {
+    const std::vector<uint8_t> bytes = RandomBytes(16 << 20);
+    FullAfter full(1 << 20);
+    std::string error;
+    std::size_t written = 0;
+    {
+        ZipEntryStream zip(full, "doc.kml");
+        constexpr std::size_t kPiece = 256 * 1024;
+        while (written < bytes.size() && zip.Write({bytes.data() + written, kPiece}, error))
+            written += kPiece;
+        EXPECT_FALSE(zip.Finish(error));
+    }
+    EXPECT_EQ(error, "no space left on device");
+    // Random bytes do not shrink: the file was full before a few more blocks than it holds.
+    EXPECT_LT(written, (8u << 20));
+}
+
 }  // namespace
 }  // namespace kvd

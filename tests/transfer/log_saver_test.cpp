@@ -452,7 +452,8 @@ std::map<std::string, std::vector<uint8_t>> FilesOfEveryFormat(const std::vector
     SaveOptions options = In(dir);
     options.formats = {.kml = true, .gpx = true, .kmz = true};
     std::map<std::string, std::vector<uint8_t>> files;
-    for (const auto& path : LogSaver(options).Save(log, dir.str(), "t.LOG").written)
+    LogSaver saver(options);
+    for (const auto& path : saver.Save(log, dir.str(), "t.LOG").written)
         files[path.extension().string()] = test::ReadBytes(path);
     return files;
 }
