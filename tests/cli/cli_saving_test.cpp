@@ -310,7 +310,7 @@ TEST(CliSaving, AFormatTheFileSystemRefusesFailsAloneAndTheLogStaysOnTheDevice) 
                             Quote(out.string());
     const test::CommandResult first = RunCommand("{ " + limited + get + "; }");
     EXPECT_EQ(first.exitCode, 3) << first.output;
-    for (const std::string said :
+    for (const std::string& said :
          {(out / "long.LOG.kmz").string() + "\n", (out / "long.LOG.gpx").string() + "\n",
           std::string("kvd2730-cli: get: long.LOG could not be saved as kml ("),
           std::string("; its other files were written\n"),
@@ -333,7 +333,7 @@ TEST(CliSaving, AFormatTheFileSystemRefusesFailsAloneAndTheLogStaysOnTheDevice) 
     const test::CommandResult run =
         RunCommand("{ " + limited + convert + Quote(converted.string()) + "; }");
     EXPECT_EQ(run.exitCode, 3) << run.output;
-    for (const std::string said :
+    for (const std::string& said :
          {log.string() + " -> " + (converted / "long.LOG.kmz").string() + "\n",
           log.string() + " -> " + (converted / "long.LOG.gpx").string() + "\n",
           log.string() + ": failed as kml: "})
