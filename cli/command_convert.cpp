@@ -248,13 +248,19 @@ int RunConvert(const ParsedOptions& global, const ParsedOptions& options) {
             std::fputs("kvd2730-cli convert: cancelled\n", stderr);
             return kExitFailure;
         }
-        if (!log.Succeeded()) {
+        if (log.result != SaveResult::Converted) {
             std::fprintf(stderr, "%s: failed: %s\n", logFile.c_str(), log.conversionError.c_str());
             exitCode = kExitItemFailed;
             continue;
         }
         for (const auto& written : log.written)
             std::printf("%s -> %s\n", logFile.c_str(), PathToUtf8(written).c_str());
+        // The other formats' files are written all the same; the log failed in these.
+        for (const FormatFailure& failure : log.failedFormats) {
+            std::fprintf(stderr, "%s: failed as %s: %s\n", logFile.c_str(), failure.format.c_str(),
+                         failure.error.c_str());
+            exitCode = kExitItemFailed;
+        }
         // Written and counted as converted; the files say nothing of what they leave out.
         if (!log.warning.empty())
             std::fprintf(stderr, "%s: warning: %s\n", logFile.c_str(), log.warning.c_str());

@@ -50,12 +50,14 @@ std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// "2 logs saved, 1 not converted (kept raw), 1 slot refused".
+// "2 logs saved, 1 saved in some formats only, 1 not converted (kept raw), 1 slot refused".
 std::string Summary(const GetJobResult& got) {
-    std::size_t saved = 0, keptRaw = 0, notSaved = 0, refused = 0;
+    std::size_t saved = 0, someFormats = 0, keptRaw = 0, notSaved = 0, refused = 0;
     for (const SavedLog& log : got.logs) {
         if (log.Succeeded())
             ++saved;
+        else if (log.result == SaveResult::Converted && !log.failedFormats.empty())
+            ++someFormats;
         else if (log.result == SaveResult::KeptRaw)
             ++keptRaw;
         else if (log.result != SaveResult::Cancelled)
@@ -64,6 +66,7 @@ std::string Summary(const GetJobResult& got) {
     for (const SlotResult& result : got.slotResults)
         refused += result.status == SlotStatus::Refused ? 1 : 0;
     std::string text = Count(saved, "log saved", "logs saved");
+    if (someFormats) text += ", " + std::to_string(someFormats) + " saved in some formats only";
     if (keptRaw) text += ", " + std::to_string(keptRaw) + " not converted (kept raw)";
     if (notSaved) text += ", " + std::to_string(notSaved) + " not saved";
     if (refused) text += ", " + Count(refused, "slot refused", "slots refused");

@@ -25,9 +25,10 @@ bool OutputIsStandardOutput(const ParsedOptions& options) {
 std::string CheckStandardOutputRun(std::size_t logs, const OutputFormats& formats) {
     if (logs != 1) return "-o - takes exactly one log";
     const auto chosen = ChosenFormats(formats);
-    if (chosen.size() != 1 || !chosen.front()->toStandardOutput)
-        return "-o - takes one format: " + StandardOutputFormatNames();
-    return {};
+    if (chosen.size() == 1 && chosen.front()->toStandardOutput) return {};
+    // Every format that could go there, from the table, and what was asked instead.
+    return "-o - takes one format (" + StandardOutputFormatNames() + "), not " +
+           OutputFormatsText(formats);
 }
 
 void PrepareStandardOutput() {

@@ -12,6 +12,9 @@ constexpr uint64_t kKmlBytesPerFix = 1540;
 // The same deflated: the placemarks differ little from one fix to the next.
 constexpr uint64_t kEstimatedKmzBytesPerFix = 60;
 
+// What a plain zip field holds; a KML that may pass it is zipped with Zip64 throughout.
+constexpr uint64_t kLargestZip32 = ZipLayout{}.largest32;
+
 // The one entry of a KMZ file, the name map viewers look for first.
 constexpr char kKmzEntryName[] = "doc.kml";
 
@@ -57,7 +60,10 @@ FileConversion ConvertLogToKmzFile(std::span<const uint8_t> data, const std::str
     const DocumentWriter writeKmz = [&icons](const GpsLogImage& log,
                                              const std::filesystem::path& path, ByteSink& sink,
                                              std::string& error) {
-        ZipEntryStream zip(sink, kKmzEntryName);
+        // Announced from the fix count, with room to spare: a KML near 4 GiB gets Zip64 from
+        // its local header on.
+        const bool mayPass4GiB = log.FixCount() * kEstimatedBytesPerFix * 2 > kLargestZip32;
+        ZipEntryStream zip(sink, kKmzEntryName, {.zip64Expected = mayPass4GiB});
         std::filesystem::path kmlPath = path;
         kmlPath.replace_extension(".kml");
         return WriteKml(log, kmlPath, icons, zip, error) && zip.Finish(error);

@@ -139,7 +139,7 @@ std::filesystem::path KmzPathFor(const std::string& folder, const std::string& f
 
 // Converts the bytes of one log into its KMZ file in folder, as ConvertLogToKmlFile: a zip
 // holding doc.kml, byte for byte the KML file of the log, deflated as it is written. A
-// document that would pass 4 GiB fails, as the zip container cannot hold it without Zip64.
+// document past 4 GiB is zipped with Zip64.
 FileConversion ConvertLogToKmzFile(std::span<const uint8_t> data, const std::string& folder,
                                    const std::string& fileName, IconReachability& icons,
                                    const ConversionWatch& watch = {},

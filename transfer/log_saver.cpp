@@ -70,6 +70,19 @@ RawPlacement PlaceRaw(const std::filesystem::path& path, std::span<const uint8_t
     return RawPlacement::Failed;
 }
 
+// Why no format of a log could be written: one reason when all share it (a log that cannot
+// be read), else each format's own.
+std::string FailuresText(const std::vector<FormatFailure>& failures) {
+    const bool shared = std::all_of(failures.begin(), failures.end(), [&](const FormatFailure& f) {
+        return f.error == failures.front().error;
+    });
+    if (shared) return failures.empty() ? std::string() : failures.front().error;
+    std::string text;
+    for (const FormatFailure& failure : failures)
+        text += (text.empty() ? "" : "; ") + failure.format + ": " + failure.error;
+    return text;
+}
+
 }  // namespace
 
 std::string LogFileName(const std::string& deviceName) {
@@ -120,28 +133,41 @@ FileConversion LogSaver::WriteAll(std::span<const uint8_t> data, const std::stri
                    : ExistingFile::Other;
     };
 
-    // Files this call brought into being; they go again when a later one fails, so that a
-    // log's files appear together or not at all. Files that were there already held the very
-    // same content and stay.
+    // Files this call brought into being; they go again when the log moves on to another name
+    // or is cancelled, so that its files share one name and a cancel leaves none. Files that
+    // were there already held the very same content and stay.
     std::vector<std::filesystem::path> created;
     std::vector<std::filesystem::path> written;
     std::vector<uint64_t> hashes;
+    OutputFormats savedAs{.kml = false};
+    std::vector<FormatFailure> failures;
     FileConversion result;
-    const auto keep = [&](FileConversion conversion) {
-        result = std::move(conversion);
-        if (!result.Succeeded()) return false;
-        written.push_back(result.path);
-        hashes.push_back(result.contentHash);
-        if (!result.heldBefore) created.push_back(result.path);
-        return true;
-    };
-    bool allWritten = true;
+    bool stopped = false;  // the name was taken, or the cancel request came
     for (const OutputFormatInfo* format : ChosenFormats(options_.formats)) {
-        allWritten =
-            keep(format->write(data, folder, name, icons, watch, sameFile, options_.locale));
-        if (!allWritten) break;
+        FileConversion conversion =
+            format->write(data, folder, name, icons, watch, sameFile, options_.locale);
+        if (conversion.nameTaken || conversion.cancelled) {
+            result = std::move(conversion);
+            stopped = true;
+            break;
+        }
+        // A format that fails takes nothing from the others: they are still written.
+        if (!conversion.Succeeded()) {
+            failures.push_back({format->name, conversion.error});
+            if (written.empty()) result = std::move(conversion);
+            continue;
+        }
+        written.push_back(conversion.path);
+        hashes.push_back(conversion.contentHash);
+        if (!conversion.heldBefore) created.push_back(conversion.path);
+        savedAs.*format->chosen = true;
+        result = std::move(conversion);
     }
-    if (allWritten && options_.keepRaw) {
+    if (!stopped && written.empty() && !failures.empty()) {
+        result.error = FailuresText(failures);
+        return result;
+    }
+    if (!stopped && options_.keepRaw) {
         const std::filesystem::path raw = PathFromUtf8(folder) / PathFromUtf8(name);
         std::string error;
         switch (PlaceRaw(raw, data, options_, error)) {
@@ -152,7 +178,7 @@ FileConversion LogSaver::WriteAll(std::span<const uint8_t> data, const std::stri
                 break;
             case RawPlacement::NameTaken:
                 // Another file took the raw name after the look before: the log moves on.
-                allWritten = false;
+                stopped = true;
                 result.nameTaken = true;
                 result.error = PathToUtf8(raw) + " holds a different file";
                 break;
@@ -161,13 +187,15 @@ FileConversion LogSaver::WriteAll(std::span<const uint8_t> data, const std::stri
                 break;
         }
     }
-    if (!allWritten) {
+    if (stopped) {
         std::error_code code;
         for (const auto& path : created) std::filesystem::remove(path, code);
         return result;
     }
     log.written.insert(log.written.end(), written.begin(), written.end());
     log.writtenHashes.insert(log.writtenHashes.end(), hashes.begin(), hashes.end());
+    log.savedAs = savedAs;
+    log.failedFormats = std::move(failures);
     return result;
 }
 

@@ -9,7 +9,9 @@
 // written for this very log, unchanged since, takes the new conversion (another language or
 // zone); anything else sends the log on to the next free name, decided when the name is
 // given, so another run saving at the same moment loses nothing. All files of one log share
-// that name. Every file appears complete or not at all, and a log's files all or none.
+// that name. Every file appears complete or not at all. Each format is written on its own: one
+// that fails (a full disk, a file too large for the file system) is reported with its reason
+// and the others are still written; the log then counts as saved only in those.
 //
 //   LogSaver saver(SaveOptions{folder, &icons});
 //   GetSelectedFiles(settings, slots, folder, LogSaver::Complete, &saver);
@@ -55,11 +57,19 @@ struct SaveOptions {
 };
 
 enum class SaveResult {
-    Converted,  // the converted files were written (and the raw log when asked, unless rawError
-                // says)
+    Converted,  // converted files were written: of every format asked unless failedFormats
+                // says (and the raw log when asked, unless rawError says)
     KeptRaw,    // the log could not be converted; its raw bytes were saved instead
     NotSaved,   // neither could be written
     Cancelled,  // the cancel request stopped the conversion; nothing was written
+};
+
+// A format asked for whose file could not be written while others were, and why.
+struct FormatFailure {
+    std::string format;  // "kmz", as the table names it
+    std::string error;
+
+    bool operator==(const FormatFailure&) const = default;
 };
 
 struct SavedLog {
@@ -67,12 +77,16 @@ struct SavedLog {
     SaveResult result = SaveResult::NotSaved;
     std::vector<std::filesystem::path> written;  // every file written, in order
     std::vector<uint64_t> writtenHashes;         // the ContentHash of each, in the same order
-    std::string conversionError;                 // why the converted files could not be written
+    OutputFormats savedAs = {.kml = false};      // the formats whose files were written
+    std::vector<FormatFailure> failedFormats;    // with Converted: the formats not written
+    std::string conversionError;                 // why no converted file could be written
     std::string rawError;                        // why the raw log could not be written
     std::string warning;                         // what the converted files leave out of the log
     uint64_t fixesLeftOut = 0;                   // the fixes the warning speaks of
 
-    bool Succeeded() const { return result == SaveResult::Converted && rawError.empty(); }
+    bool Succeeded() const {
+        return result == SaveResult::Converted && failedFormats.empty() && rawError.empty();
+    }
 };
 
 class LogSaver {
@@ -80,7 +94,8 @@ class LogSaver {
     // Clears options.folder of the temporary files that runs which ended abruptly left there.
     explicit LogSaver(SaveOptions options);
 
-    // A CompletionCallback; context is the LogSaver. 1 when the converted files were written.
+    // A CompletionCallback; context is the LogSaver. 1 when the converted files of every
+    // format were written.
     static int32_t Complete(void* context, const uint8_t* data, int32_t size, const char* folder,
                             const char* fileName);
 
@@ -96,8 +111,10 @@ class LogSaver {
   private:
     bool NameUsed(const std::filesystem::path& path) const;
     // Writes every file of the log under one candidate name: each format asked, then the raw
-    // log when asked (whose failure alone only sets log.rawError). A name another file took
-    // meanwhile gives nameTaken, and none of the log's files stays under that name.
+    // log when asked (whose failure alone only sets log.rawError). A format that fails is
+    // noted in log.failedFormats while the others are written; when all fail, the result is
+    // the first failure. A name another file took meanwhile gives nameTaken, and a cancel
+    // request cancelled: then none of the log's files stays under that name.
     FileConversion WriteAll(std::span<const uint8_t> data, const std::string& folder,
                             const std::string& name, SavedLog& log);
     bool KeepRaw(std::span<const uint8_t> data, const std::filesystem::path& folder,

@@ -167,6 +167,17 @@ std::string StageSentence(const OperationReport& report, const std::string& port
     return say("the request failed", "要求が失敗しました");
 }
 
+// "kml (why) and kmz (why)": each format that failed with its reason.
+std::string FailedFormatsText(const std::vector<FormatFailure>& failures, bool japanese) {
+    std::string text;
+    for (std::size_t k = 0; k < failures.size(); ++k) {
+        if (k > 0) text += japanese ? "、" : k + 1 == failures.size() ? " and " : ", ";
+        text += failures[k].format +
+                (japanese ? "（" + failures[k].error + "）" : " (" + failures[k].error + ")");
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string DescribeFailure(const OperationReport& report, const std::string& port, uint16_t langId,
@@ -194,10 +205,22 @@ std::string DescribeSavedLog(const SavedLog& log, uint16_t langId) {
     const Phrase say(langId);
     const std::string& name = log.deviceName;
     switch (log.result) {
-        case SaveResult::Converted:
-            if (log.rawError.empty()) return {};
-            return say(name + ": the raw log could not be saved: " + log.rawError,
-                       name + ": 元のログを保存できませんでした（" + log.rawError + "）");
+        case SaveResult::Converted: {
+            std::string english, japanese;
+            if (!log.failedFormats.empty()) {
+                english = name + " could not be saved as " +
+                          FailedFormatsText(log.failedFormats, false) +
+                          "; its other files were written";
+                japanese = name + " を " + FailedFormatsText(log.failedFormats, true) +
+                           " として保存できませんでした。ほかの形式のファイルは書き込みました";
+            }
+            if (log.rawError.empty()) return say(english, japanese);
+            if (english.empty())
+                return say(name + ": the raw log could not be saved: " + log.rawError,
+                           name + ": 元のログを保存できませんでした（" + log.rawError + "）");
+            return say(english + "; the raw log could not be saved: " + log.rawError,
+                       japanese + "。元のログを保存できませんでした（" + log.rawError + "）");
+        }
         case SaveResult::KeptRaw: {
             const std::string raw = log.written.empty() ? name : PathToUtf8(log.written.back());
             return say(name + " could not be converted (" + log.conversionError +

@@ -24,8 +24,8 @@ namespace kvd {
 std::string DescribeFailure(const OperationReport& report, const std::string& port, uint16_t langId,
                             bool withCommand = false);
 
-// What became of a log that was not simply converted: kept raw, not saved, cancelled.
-// Empty for a log whose files were all written.
+// What became of a log that was not simply converted: saved in some formats only, kept raw,
+// not saved, cancelled. Empty for a log whose files were all written.
 std::string DescribeSavedLog(const SavedLog& log, uint16_t langId);
 
 // What the converted files of a log leave out, with the log's name; empty when nothing.

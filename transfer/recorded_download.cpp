@@ -12,9 +12,11 @@ int32_t RecordedDownload::Complete(void* context, const uint8_t* data, int32_t s
     auto& download = *static_cast<RecordedDownload*>(context);
     if (download.onArrived) download.onArrived();
     const int32_t result = LogSaver::Complete(download.saver, data, size, folder, fileName);
-    if (result == 0 || download.record == nullptr) return result;
-    // Which files came from this log, so that a later conversion of it knows them.
+    if (download.record == nullptr || download.saver->Logs().empty()) return result;
+    // A log saved in some formats only is noted in those: the others are still to be saved.
     const SavedLog& log = download.saver->Logs().back();
+    if (log.result != SaveResult::Converted) return result;
+    // Which files came from this log, so that a later conversion of it knows them.
     std::vector<SavedFile> files;
     for (std::size_t k = 0; k < log.written.size() && k < log.writtenHashes.size(); ++k) {
         SavedFile file{PathToUtf8(log.written[k].filename()), log.writtenHashes[k]};
@@ -24,7 +26,7 @@ int32_t RecordedDownload::Complete(void* context, const uint8_t* data, int32_t s
     }
     const std::span<const uint8_t> bytes(data, static_cast<std::size_t>(std::max(size, 0)));
     std::string error;
-    if (!download.record->Add(fileName, bytes, error, download.formats, files)) {
+    if (!download.record->Add(fileName, bytes, error, log.savedAs, files)) {
         if (download.onRecordError) download.onRecordError(error);
         download.recordErrors.push_back(error);
     }

@@ -1,6 +1,7 @@
 // The completion handler of a download that keeps the folder's record: each log is saved by
-// a LogSaver and, once its files are written, noted in the record with the files it wrote,
-// so that a later `get --new` or the window's "new" column knows it.
+// a LogSaver and, once its files are written, noted in the record with the files it wrote
+// and in the formats they are, so that a later `get --new` or the window's "new" column knows
+// it (and takes it again for a format that failed).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,6 @@ namespace kvd {
 struct RecordedDownload {
     LogSaver* saver = nullptr;
     SavedLogRecord* record = nullptr;  // null: nothing is noted
-    OutputFormats formats;
     // Runs when a log has arrived whole, before it is saved.
     std::function<void()> onArrived = nullptr;
     // Why a saved log could not be noted, one line each: its files are there, but it will

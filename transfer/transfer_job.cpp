@@ -22,7 +22,6 @@ struct TransferJob::Download {
         : job(owner), saver(std::move(options)), count(logs) {
         recorded.saver = &saver;
         recorded.record = &record;
-        recorded.formats = job.inputs_.formats;
         recorded.onArrived = [this] { job.observer_.OnLogArrived(++arrived, count); };
         recorded.onRecordError = [this](const std::string& error) {
             job.observer_.OnRecordError(error);

@@ -218,6 +218,29 @@ TEST(CliStandardOutput, MoreThanOneDocumentIsAUsageError) {
     }
 }
 
+// The mistake names every format that can go to standard output, and the ones asked for.
+TEST(CliStandardOutput, TwoFormatsAreAMistakeThatNamesEveryFormatThatFits) {
+    test::TempDir dir;
+    const std::string log = Quote((dir.path() / "a.LOG").string());
+    test::WriteBytes(dir.path() / "a.LOG", MakeSyntheticTrip(1, 5, 1));
+    const std::pair<std::string, std::string> cases[] = {
+        {" convert " + log + " -o - --format kml,gpx",
+         "convert: -o - takes one format (kml, "
+         "kmz or gpx), not kml,gpx\n"},
+        {" convert " + log + " -o - -f gpx,kmz,kml",
+         "convert: -o - takes one format (kml, "
+         "kmz or gpx), not kml,kmz,gpx\n"},
+        {" --port /dev/null get 0 -o - -f kmz,kml",
+         "get: -o - takes one format (kml, kmz or "
+         "gpx), not kml,kmz\n"},
+    };
+    for (const auto& [line, said] : cases) {
+        const test::CommandResult run = RunCommand(Cli() + line);
+        EXPECT_EQ(run.exitCode, 2) << line;
+        EXPECT_EQ(run.output, "kvd2730-cli " + said) << line;
+    }
+}
+
 // A pipe whose reader has gone is a failure said on standard error, not a silent end.
 TEST(CliStandardOutput, AClosedPipeIsAFailure) {
     test::TempDir dir;

@@ -287,5 +287,59 @@ TEST(CliSaving, AFolderThatCannotBeWrittenFailsBeforeTheDownload) {
     }
 }
 
+// A file system that takes no file as large as the KML (a limit on the size of a file, in
+// bytes, as prlimit sets it; the signal ignored, the write fails instead of ending the tool):
+// the KMZ and the GPX are written all the same, the KML is said with its reason, and the log
+// stays on the device until a later get --new has saved its KML too.
+TEST(CliSaving, AFormatTheFileSystemRefusesFailsAloneAndTheLogStaysOnTheDevice) {
+    test::TempDir dir;
+    const auto log = dir.path() / "long.LOG";
+    test::WriteBytes(log, MakeSyntheticTrip(4, 2000, 1));
+    const auto whole = dir.path() / "whole";
+    const std::string convert =
+        Cli() + " --offline convert " + Quote(log.string()) + " -f kml,kmz,gpx -o ";
+    ASSERT_EQ(RunCommand(convert + Quote(whole.string())).exitCode, 0);
+    const std::string limited = "trap '' XFSZ; prlimit --fsize=" +
+                                std::to_string(std::filesystem::file_size(whole / "long.LOG.gpx")) +
+                                " ";
+
+    test::SimProcess sim(Slots({{0, log}}));
+    const auto out = dir.path() / "out";
+    const std::string get = Cli() + " --port " + Quote(sim.Port()) +
+                            " --offline get 0 --new --delete-saved -f kml,kmz,gpx -o " +
+                            Quote(out.string());
+    const test::CommandResult first = RunCommand("{ " + limited + get + "; }");
+    EXPECT_EQ(first.exitCode, 3) << first.output;
+    for (const std::string& said :
+         {(out / "long.LOG.kmz").string() + "\n", (out / "long.LOG.gpx").string() + "\n",
+          std::string("kvd2730-cli: get: long.LOG could not be saved as kml ("),
+          std::string("; its other files were written\n"),
+          std::string("slot 0 (long.LOG) stays on the device: not saved\n"),
+          std::string("summary: 0 logs saved, 1 saved in some formats only\n")})
+        EXPECT_NE(first.output.find(said), std::string::npos) << said << "\n" << first.output;
+    EXPECT_EQ(FilesIn(out), (std::vector<std::string>{"long.LOG.gpx", "long.LOG.kmz"}));
+    for (const char* name : {"long.LOG.gpx", "long.LOG.kmz"})
+        EXPECT_EQ(test::ReadBytes(out / name), test::ReadBytes(whole / name)) << name;
+
+    // With room, the next get --new takes the log again for its KML, then deletes it.
+    const test::CommandResult second = RunCommand(get);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_NE(second.output.find("deleted slot 0 (long.LOG)"), std::string::npos) << second.output;
+    EXPECT_EQ(FilesIn(out),
+              (std::vector<std::string>{"long.LOG.gpx", "long.LOG.kml", "long.LOG.kmz"}));
+
+    // convert, the other way to save a log, alike.
+    const auto converted = dir.path() / "converted";
+    const test::CommandResult run =
+        RunCommand("{ " + limited + convert + Quote(converted.string()) + "; }");
+    EXPECT_EQ(run.exitCode, 3) << run.output;
+    for (const std::string& said :
+         {log.string() + " -> " + (converted / "long.LOG.kmz").string() + "\n",
+          log.string() + " -> " + (converted / "long.LOG.gpx").string() + "\n",
+          log.string() + ": failed as kml: "})
+        EXPECT_NE(run.output.find(said), std::string::npos) << said << "\n" << run.output;
+    EXPECT_EQ(FilesIn(converted), (std::vector<std::string>{"long.LOG.gpx", "long.LOG.kmz"}));
+}
+
 }  // namespace
 }  // namespace kvd

@@ -1,8 +1,9 @@
-// The zip of one entry, checked by a real reader: unzip tests the CRC-32 and sizes and gives
-// back the entry's bytes.
+// The zip of one entry, checked by real readers: unzip tests the CRC-32 and sizes and gives
+// back the entry's bytes; zipinfo and GDAL read the Zip64 fields of large entries.
 #include "gpslog/zip_stream.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 
@@ -93,32 +94,174 @@ class FullAfter final : public ByteSink {
     std::size_t room_;
 };
 
-TEST(ZipEntryStream, AZipPastItsBoundFailsAndStaysFailed) {
-    // The bound stands in for 4 GiB, which an entry or a zip without Zip64 cannot pass.
+// What a reader finds going by the end records, as APPNOTE lays them out; the test fails at
+// the first field that is not where or what it should be.
+struct ZipFields {
+    bool zip64End = false;    // a Zip64 end record and its locator precede the end record
+    bool zip64Entry = false;  // the directory gives the sizes in a Zip64 field
+    bool announced = false;   // the local header has a Zip64 field
+    uint16_t versionNeeded = 0;
+    uint32_t crc = 0;
+    uint64_t size = 0;
+    uint64_t deflatedSize = 0;
+};
+
+uint64_t LittleEndian(const std::vector<uint8_t>& bytes, std::size_t at, int count) {
+    uint64_t value = 0;
+    for (int k = count - 1; k >= 0; --k) value = value << 8 | bytes.at(at + k);
+    return value;
+}
+
+ZipFields ReadZipFields(const std::vector<uint8_t>& zip) {
+    const auto u16 = [&](std::size_t at) { return LittleEndian(zip, at, 2); };
+    const auto u32 = [&](std::size_t at) { return LittleEndian(zip, at, 4); };
+    const auto u64 = [&](std::size_t at) { return LittleEndian(zip, at, 8); };
+    ZipFields found;
+    const std::size_t end = zip.size() - 22;
+    EXPECT_EQ(u32(end), 0x06054b50u);
+    uint64_t directorySize = u32(end + 12);
+    uint64_t directoryOffset = u32(end + 16);
+    found.zip64End = end >= 20 && u32(end - 20) == 0x07064b50u;
+    if (found.zip64End) {
+        const std::size_t record = u64(end - 20 + 8);
+        EXPECT_EQ(record + 56, end - 20);  // the record, then its locator
+        EXPECT_EQ(u32(record), 0x06064b50u);
+        EXPECT_EQ(u64(record + 4), 44u);
+        EXPECT_EQ(u64(record + 32), 1u);
+        // A 32-bit field says all ones or the same value.
+        EXPECT_TRUE(directorySize == 0xFFFFFFFFu || directorySize == u64(record + 40));
+        EXPECT_TRUE(directoryOffset == 0xFFFFFFFFu || directoryOffset == u64(record + 48));
+        directorySize = u64(record + 40);
+        directoryOffset = u64(record + 48);
+    } else {
+        EXPECT_LT(directoryOffset, 0xFFFFFFFFu);
+    }
+    const std::size_t central = directoryOffset;
+    EXPECT_EQ(u32(central), 0x02014b50u);
+    found.versionNeeded = static_cast<uint16_t>(u16(central + 6));
+    found.crc = static_cast<uint32_t>(u32(central + 16));
+    found.deflatedSize = u32(central + 20);
+    found.size = u32(central + 24);
+    const std::size_t nameLength = u16(central + 28);
+    const std::size_t extraLength = u16(central + 30);
+    EXPECT_EQ(directorySize, 46 + nameLength + extraLength);
+    EXPECT_EQ(u32(central + 42), 0u);  // the local header's offset
+    found.zip64Entry = found.size == 0xFFFFFFFFu;
+    if (found.zip64Entry) {
+        const std::size_t extra = central + 46 + nameLength;
+        EXPECT_EQ(found.deflatedSize, 0xFFFFFFFFu);
+        EXPECT_EQ(extraLength, 20u);
+        EXPECT_EQ(u16(extra), 1u);
+        EXPECT_EQ(u16(extra + 2), 16u);
+        found.size = u64(extra + 4);
+        found.deflatedSize = u64(extra + 12);
+    } else {
+        EXPECT_EQ(extraLength, 0u);
+    }
+    EXPECT_EQ(u32(0), 0x04034b50u);
+    EXPECT_EQ(u16(26), nameLength);
+    const std::size_t localExtra = u16(28);
+    found.announced = localExtra != 0;
+    const std::size_t data = 30 + nameLength + localExtra;
+    const std::size_t descriptor = data + found.deflatedSize;
+    EXPECT_EQ(u32(descriptor), 0x08074b50u);
+    EXPECT_EQ(u32(descriptor + 4), found.crc);
+    const int width = found.zip64Entry ? 8 : 4;
+    EXPECT_EQ(LittleEndian(zip, descriptor + 8, width), found.deflatedSize);
+    EXPECT_EQ(LittleEndian(zip, descriptor + 8 + width, width), found.size);
+    EXPECT_EQ(descriptor + 8 + 2 * width, directoryOffset);
+    return found;
+}
+
+std::vector<uint8_t> KmlOfPlacemarks(int placemarks) {
+    std::string text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Document>\n";
+    for (int k = 0; k < placemarks; ++k)
+        text += "<Placemark><name>" + std::to_string(k) +
+                "</name><Point><coordinates>139.7,35.6,0</coordinates></Point></Placemark>\n";
+    text += "</Document></kml>\n";
+    return {text.begin(), text.end()};
+}
+
+// The entry's size as `zipinfo -v` says it: "uncompressed size:   N bytes".
+uint64_t SizeZipinfoGives(const std::string& output) {
+    const std::string label = "uncompressed size:";
+    const std::size_t at = output.find(label);
+    if (at == std::string::npos) return ~uint64_t{0};
+    return std::strtoull(output.c_str() + at + label.size(), nullptr, 10);
+}
+
+std::vector<uint8_t> ZipWithLayout(const std::vector<uint8_t>& bytes, ZipLayout layout) {
+    test::MemorySink sink;
+    ZipEntryStream zip(sink, "doc.kml", layout);
+    std::string error;
+    EXPECT_TRUE(zip.Write(bytes, error) && zip.Finish(error)) << error;
+    return sink.bytes();
+}
+
+// 4 GiB is not written here: the bound of the 32-bit fields is lowered instead, so that each
+// field takes its Zip64 form on small data, and real readers read the result.
+TEST(ZipEntryStream, FieldsPastTheirBoundTakeZip64AndReadersFollow) {
+    const std::vector<uint8_t> kml =
+        KmlOfPlacemarks(2000);  // about 150 KB, deflated far below 100 KB
+    const std::vector<uint8_t> random = RandomBytes(3000);  // deflated 3005 bytes, zip 3074
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
-        uint64_t largest;
-        bool fits;
+        ZipLayout layout;
+        bool announced, zip64Entry, zip64End;
     };
     const Case cases[] = {
-        {"an entry that fits, deflated far below", std::vector<uint8_t>(4000, 0), 4000, true},
-        {"an entry one byte too large", std::vector<uint8_t>(4001, 0), 4000, false},
-        {"an entry that fits whose zip does not", RandomBytes(3000), 3000, false},
+        {"nothing near the bound", kml, {}, false, false, false},
+        {"the document past the bound, deflated below it",
+         kml,
+         {.largest32 = 100'000},
+         false,
+         true,
+         true},
+        {"only the directory's offset past the bound",
+         random,
+         {.largest32 = 3040},
+         false,
+         false,
+         true},
+        {"every size and offset past the bound", kml, {.largest32 = 0}, false, true, true},
+        {"announced, then small after all", kml, {.zip64Expected = true}, true, true, true},
+        {"announced and past the bound",
+         kml,
+         {.zip64Expected = true, .largest32 = 100'000},
+         true,
+         true,
+         true},
     };
     for (const Case& c : cases) {
-        test::MemorySink sink;
-        ZipEntryStream zip(sink, "doc.kml", c.largest);
-        std::string error;
-        const bool ok = zip.Write(c.bytes, error) && zip.Finish(error);
-        EXPECT_EQ(ok, c.fits) << c.what << ": " << error;
-        EXPECT_LE(sink.bytes().size(), c.largest) << c.what;
-        if (c.fits) continue;
-        EXPECT_NE(error.find("larger than 4 GiB"), std::string::npos) << c.what << ": " << error;
-        error.clear();
-        EXPECT_FALSE(zip.Write(std::vector<uint8_t>(1, 0), error)) << c.what;
-        EXPECT_FALSE(zip.Finish(error)) << c.what;
-        EXPECT_NE(error.find("larger than 4 GiB"), std::string::npos) << c.what << ": " << error;
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> zip = ZipWithLayout(c.bytes, c.layout);
+        const ZipFields found = ReadZipFields(zip);
+        EXPECT_EQ(found.announced, c.announced);
+        EXPECT_EQ(found.zip64Entry, c.zip64Entry);
+        EXPECT_EQ(found.zip64End, c.zip64End);
+        EXPECT_EQ(found.versionNeeded, c.zip64Entry ? 45 : 20);
+        EXPECT_EQ(found.size, c.bytes.size());
+        EXPECT_EQ(found.crc, crc32(0, c.bytes.data(), static_cast<uInt>(c.bytes.size())));
+
+        test::TempDir dir;
+        const std::string file = (dir.path() / "a.kmz").string();
+        test::WriteBytes(file, zip);
+        const test::CommandResult check = RunCommand("unzip -t " + Quote(file));
+        EXPECT_EQ(check.exitCode, 0) << check.output;
+        const test::CommandResult info = RunCommand("zipinfo -v " + Quote(file));
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_EQ(SizeZipinfoGives(info.output), c.bytes.size()) << info.output;
+        const std::filesystem::path out = dir.path() / "out";
+        EXPECT_EQ(RunCommand("unzip -p " + Quote(file) + " > " + Quote(out.string())).exitCode, 0);
+        EXPECT_EQ(test::ReadBytes(out), c.bytes);
+        if (c.bytes != kml) continue;
+        // GDAL reads through its own zip code.
+        const test::CommandResult ogr =
+            RunCommand("ogrinfo -ro -al -so " + Quote("/vsizip/" + file + "/doc.kml"));
+        EXPECT_NE(ogr.output.find("Feature Count: 2000"), std::string::npos) << ogr.output;
     }
 }
 
@@ -130,6 +273,25 @@ TEST(ZipEntryStream, AWriteErrorOfTheFileIsItsError) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(error, "no space left on device");
     EXPECT_FALSE(zip.Finish(error));
+}
+
+// The entry is deflated a few blocks behind the writer: a file that fails meanwhile fails the
+// zip at once, and the zip given up half-way ends without waiting for what was still queued.
+TEST(ZipEntryStream, AFileThatFailsMidwayEndsTheZipAtOnce) {
+    const std::vector<uint8_t> bytes = RandomBytes(16 << 20);
+    FullAfter full(1 << 20);
+    std::string error;
+    std::size_t written = 0;
+    {
+        ZipEntryStream zip(full, "doc.kml");
+        constexpr std::size_t kPiece = 256 * 1024;
+        while (written < bytes.size() && zip.Write({bytes.data() + written, kPiece}, error))
+            written += kPiece;
+        EXPECT_FALSE(zip.Finish(error));
+    }
+    EXPECT_EQ(error, "no space left on device");
+    // Random bytes do not shrink: the file was full before a few more blocks than it holds.
+    EXPECT_LT(written, (8u << 20));
 }
 
 }  // namespace

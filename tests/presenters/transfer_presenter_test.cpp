@@ -14,6 +14,7 @@
 #include "gpslog/gpslog.h"
 #include "presenters/desktop_texts.h"
 #include "support/fake_views.h"
+#include "support/file_size_limit.h"
 #include "support/progress_loop.h"
 #include "support/sim_process.h"
 #include "test_support.h"
@@ -341,6 +342,33 @@ TEST(TransferPresenter, GetGoesOnPastALogItCannotConvertAndRecordsWhatItSaved) {
     EXPECT_EQ(bench.view.newMarks, (std::vector<bool>{false, true, false, false, false, false,
                                                       false, false, false, false}));
     EXPECT_EQ(bench.check.calls, (Lines{"pause", "resume", "pause", "resume"}));
+}
+
+// A file system that takes the GPX but not the KML of a log: the window writes the GPX, says
+// what failed and why, and still shows the log as new, since it is not saved as KML.
+TEST(TransferPresenter, AFormatThatCannotBeWrittenFailsAloneAndIsSaid) {
+    test::TempDir logs;
+    const std::vector<uint8_t> trip = MakeSyntheticTrip(3, 2000, 1);
+    WriteFile(logs.path() / "LONG.LOG", trip);
+    const FileConversion gpx = ConvertLogToGpxFile(trip, logs.str(), "LONG.LOG");
+    ASSERT_TRUE(gpx.Succeeded()) << gpx.error;
+    Bench bench({"--log", "0=" + (logs.path() / "LONG.LOG").string()});
+    const fs::path out = bench.folder("out");
+    bench.Open(out);
+    bench.presenter->OnFormatChosen(2);  // KML and GPX
+    bench.Tick({0});
+    {
+        test::FileSizeLimit limit(fs::file_size(gpx.path));
+        bench.presenter->OnGet();
+    }
+    ASSERT_EQ(bench.view.boxes.size(), 1u);
+    EXPECT_EQ(bench.view.boxes[0].text, Text(MsgGetDataError));
+    const std::string& detail = bench.view.boxes[0].detail;
+    EXPECT_NE(detail.find("LONG.LOG could not be saved as kml ("), std::string::npos) << detail;
+    EXPECT_NE(detail.find("    LONG.LOG.gpx"), std::string::npos) << detail;
+    EXPECT_TRUE(fs::is_regular_file(out / "LONG.LOG.gpx"));
+    EXPECT_FALSE(fs::exists(out / "LONG.LOG.kml"));
+    EXPECT_TRUE(bench.view.newMarks.at(0));
 }
 
 TEST(TransferPresenter, TheFormatChosenIsKeptAcrossRestartsAndUsedByTheGet) {

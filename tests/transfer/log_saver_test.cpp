@@ -11,6 +11,8 @@
 #include "common/same_content.h"
 #include "gpslog/log_format.h"
 #include "gpslog/message_catalogue.h"
+#include "gpslog/output_formats.h"
+#include "support/file_size_limit.h"
 #include "test_support.h"
 #include "transfer/transfer.h"
 
@@ -441,6 +443,99 @@ TEST(LogSaver, AnAbortDuringTheSecondFormatLeavesNoFileOfTheLog) {
     EXPECT_EQ(progress.file, 1);  // the KML was complete when the GPX was stopped
     EXPECT_EQ(log.result, SaveResult::Cancelled);
     EXPECT_TRUE(log.written.empty());
+    EXPECT_TRUE(NamesIn(dir.path()).empty());
+}
+
+// The bytes of each file a log becomes in every format, by extension, when nothing fails.
+std::map<std::string, std::vector<uint8_t>> FilesOfEveryFormat(const std::vector<uint8_t>& log) {
+    test::TempDir dir;
+    SaveOptions options = In(dir);
+    options.formats = {.kml = true, .gpx = true, .kmz = true};
+    std::map<std::string, std::vector<uint8_t>> files;
+    LogSaver saver(options);
+    for (const auto& path : saver.Save(log, dir.str(), "t.LOG").written)
+        files[path.extension().string()] = test::ReadBytes(path);
+    return files;
+}
+
+TEST(LogSaver, AFormatThatFailsTakesNothingFromTheOthers) {
+    // The KML is the largest file, the KMZ the smallest: a limit on the size of a file lets
+    // the smaller ones through, as a 4 GiB limit once stopped only the KMZ of a long log.
+    const std::vector<uint8_t> trip = MakeSyntheticTrip(5, 2000, 1);
+    auto whole = FilesOfEveryFormat(trip);
+    ASSERT_EQ(whole.size(), 3u);
+    ASSERT_LT(whole[".kmz"].size(), whole[".gpx"].size());
+    ASSERT_LT(whole[".gpx"].size(), whole[".kml"].size());
+    struct Case {
+        const char* what;
+        std::size_t limit;
+        std::vector<std::string> failed;  // in table order
+    };
+    const Case cases[] = {
+        {"the kml too large", whole[".gpx"].size(), {"kml"}},
+        {"the kml and the gpx too large", whole[".kmz"].size(), {"kml", "gpx"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        SaveOptions options = In(dir);
+        options.formats = {.kml = true, .gpx = true, .kmz = true};
+        SavedLog log;
+        {
+            test::FileSizeLimit limit(c.limit);
+            log = LogSaver(options).Save(trip, dir.str(), "t.LOG");
+        }
+        EXPECT_EQ(log.result, SaveResult::Converted);
+        EXPECT_FALSE(log.Succeeded());
+        std::vector<std::string> failed;
+        for (const FormatFailure& failure : log.failedFormats) {
+            failed.push_back(failure.format);
+            EXPECT_NE(failure.error.find("too large"), std::string::npos) << failure.error;
+        }
+        EXPECT_EQ(failed, c.failed);
+        // Every other format is there whole, and nothing else: no failed file, no temporary
+        // file, no raw log (the log did convert).
+        std::vector<std::string> expected;
+        for (const OutputFormatInfo& format : OutputFormatTable()) {
+            const bool failedHere =
+                std::find(c.failed.begin(), c.failed.end(), format.name) != c.failed.end();
+            EXPECT_EQ(log.savedAs.*format.chosen, !failedHere) << format.name;
+            if (failedHere) continue;
+            const std::string name = std::string("t.LOG") + format.extension;
+            expected.push_back(name);
+            EXPECT_EQ(test::ReadBytes(dir.path() / name), whole[format.extension]) << name;
+        }
+        std::vector<std::string> written;
+        for (const auto& path : log.written) written.push_back(path.filename().string());
+        EXPECT_EQ(written, expected);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(NamesIn(dir.path()), expected);
+        const std::string said = DescribeSavedLog(log, kLangIdEnglishUs);
+        EXPECT_TRUE(said.starts_with("t.LOG could not be saved as kml (")) << said;
+        EXPECT_TRUE(said.ends_with("; its other files were written")) << said;
+        EXPECT_EQ(said.find(" and gpx (") != std::string::npos, c.failed.size() == 2) << said;
+        const std::string japanese = DescribeSavedLog(log, kLangIdJapanese);
+        EXPECT_TRUE(japanese.starts_with("t.LOG を kml（")) << japanese;
+        EXPECT_NE(japanese.find("ほかの形式のファイルは書き込みました"), std::string::npos)
+            << japanese;
+    }
+}
+
+TEST(LogSaver, WhenEveryFormatFailsEachReasonIsSaidAndNothingIsLeft) {
+    const std::vector<uint8_t> trip = MakeSyntheticTrip(5, 2000, 1);
+    test::TempDir dir;
+    SaveOptions options = In(dir);
+    options.formats = {.kml = true, .gpx = true, .kmz = true};
+    SavedLog log;
+    {
+        test::FileSizeLimit limit(1000);  // smaller than the raw log too
+        log = LogSaver(options).Save(trip, dir.str(), "t.LOG");
+    }
+    EXPECT_EQ(log.result, SaveResult::NotSaved);
+    EXPECT_TRUE(log.failedFormats.empty());
+    EXPECT_TRUE(log.written.empty());
+    for (const char* format : {"kml: ", "kmz: ", "gpx: "})
+        EXPECT_NE(log.conversionError.find(format), std::string::npos) << log.conversionError;
     EXPECT_TRUE(NamesIn(dir.path()).empty());
 }
 

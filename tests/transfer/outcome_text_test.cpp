@@ -116,5 +116,52 @@ TEST(DescribeLogWarning, TellsWhatTheFilesLeaveOutInTheUsersLanguage) {
               "08231721.LOG: ログが保持できる最後の時刻を過ぎた測位点 2 件を省きました");
 }
 
+TEST(DescribeSavedLog, NamesEachFormatThatFailedWithItsReason) {
+    struct Case {
+        const char* what;
+        std::vector<FormatFailure> failed;
+        std::string rawError;
+        std::string english, japanese;
+    };
+    const Case cases[] = {
+        {"all written", {}, "", "", ""},
+        {"one format",
+         {{"kmz", "disk full"}},
+         "",
+         "T.LOG could not be saved as kmz (disk full); its other files were written",
+         "T.LOG を kmz（disk full） "
+         "として保存できませんでした。ほかの形式のファイルは書き込みました"},
+        {"two formats",
+         {{"kml", "too large"}, {"gpx", "disk full"}},
+         "",
+         "T.LOG could not be saved as kml (too large) and gpx (disk full); its other files were "
+         "written",
+         "T.LOG を kml（too large）、gpx（disk full） として保存できませんでした。ほかの形式の"
+         "ファイルは書き込みました"},
+        {"a format and the raw log",
+         {{"kml", "too large"}},
+         "no room",
+         "T.LOG could not be saved as kml (too large); its other files were written; the raw log "
+         "could not be saved: no room",
+         "T.LOG を kml（too large） として保存できませんでした。ほかの形式のファイルは書き込みまし"
+         "た。元のログを保存できませんでした（no room）"},
+        {"the raw log only",
+         {},
+         "no room",
+         "T.LOG: the raw log could not be saved: no room",
+         "T.LOG: 元のログを保存できませんでした（no room）"},
+    };
+    for (const Case& c : cases) {
+        SavedLog log;
+        log.deviceName = "T.LOG";
+        log.result = SaveResult::Converted;
+        log.failedFormats = c.failed;
+        log.rawError = c.rawError;
+        EXPECT_EQ(DescribeSavedLog(log, kLangIdEnglishUs), c.english) << c.what;
+        EXPECT_EQ(DescribeSavedLog(log, kLangIdJapanese), c.japanese) << c.what;
+        EXPECT_EQ(log.Succeeded(), c.failed.empty() && c.rawError.empty()) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kvd

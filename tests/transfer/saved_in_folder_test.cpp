@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "gpslog/log_format.h"
+#include "support/file_size_limit.h"
 #include "test_support.h"
 #include "transfer/recorded_download.h"
 
@@ -33,7 +34,6 @@ std::vector<uint8_t> SaveTrip(const test::TempDir& dir, const std::string& name,
     RecordedDownload download;
     download.saver = &saver;
     download.record = &record;
-    download.formats = formats;
     EXPECT_EQ(RecordedDownload::Complete(&download, log.data(), static_cast<int32_t>(log.size()),
                                          dir.str().c_str(), name.c_str()),
               1);
@@ -185,6 +185,69 @@ TEST(SavedInFolder, StampsSurviveTheRecordAndOlderLinesReadOn) {
     const SavedLogRecord reread = SavedLogRecord::Load(dir.path(), damage);
     EXPECT_EQ(damage, "");
     EXPECT_EQ(reread.Entries(), again.Entries());
+}
+
+TEST(SavedInFolder, ALogSavedInSomeFormatsOnlyCountsInThoseAndComesAgainForTheRest) {
+    const std::vector<uint8_t> log = MakeSyntheticTrip(7, 2000, 1);
+    const std::string name = "08231721.LOG";
+    test::TempDir dir;
+    // Saves the log as a get does, with the size of a file limited when asked; the handler's
+    // result.
+    const auto save = [&](std::optional<rlim_t> largestFile) {
+        std::string damage;
+        SavedLogRecord record = SavedLogRecord::Load(dir.path(), damage);
+        SaveOptions options;
+        options.folder = dir.str();
+        options.formats = kKmlAndGpx;
+        options.record = &record;
+        LogSaver saver(options);
+        RecordedDownload download;
+        download.saver = &saver;
+        download.record = &record;
+        std::optional<test::FileSizeLimit> limit;
+        if (largestFile) limit.emplace(*largestFile);
+        const int32_t result =
+            RecordedDownload::Complete(&download, log.data(), static_cast<int32_t>(log.size()),
+                                       dir.str().c_str(), name.c_str());
+        limit.reset();
+        EXPECT_TRUE(download.recordErrors.empty());
+        return result;
+    };
+    const auto saved = [&](const OutputFormats& wanted) {
+        std::string damage;
+        const SavedLogRecord record = SavedLogRecord::Load(dir.path(), damage);
+        return WhyNotSaved(record, {name, log.size(), LogContentHash(log)}, wanted,
+                           FileCheck::Content);
+    };
+    std::size_t gpxSize = 0;
+    {
+        test::TempDir scratch;
+        SaveOptions options;
+        options.folder = scratch.str();
+        options.formats = kGpx;
+        gpxSize = fs::file_size(LogSaver(options).Save(log, scratch.str(), name).written.at(0));
+    }
+
+    // The KML is too large for the file system; the GPX is written and noted, as GPX only.
+    EXPECT_EQ(save(gpxSize), 0);
+    // The folder's own files (the record, its lock) aside.
+    const auto documents = [&] {
+        std::vector<std::string> names = test::NamesIn(dir.path());
+        std::erase_if(names,
+                      [](const std::string& n) { return n.starts_with(kSavedLogsFileName); });
+        return names;
+    };
+    EXPECT_EQ(documents(), std::vector<std::string>{name + ".gpx"});
+    EXPECT_EQ(saved(kGpx), "");
+    EXPECT_EQ(saved(kKmlAndGpx), name + " was not saved as kml");
+    std::string damage;
+    EXPECT_TRUE(IsNewLog(SavedLogRecord::Load(dir.path(), damage),
+                         RowEntry{name, static_cast<int32_t>(log.size()), false}, kKmlAndGpx));
+
+    // Taken again, it gains its KML; the GPX there is its own and stays.
+    EXPECT_EQ(save(std::nullopt), 1);
+    EXPECT_EQ(saved(kKmlAndGpx), "");
+    EXPECT_EQ(documents(), (std::vector<std::string>{name + ".gpx", name + ".kml"}));
 }
 
 }  // namespace
