@@ -62,7 +62,7 @@ FileConversion ConvertLogToKmzFile(std::span<const uint8_t> data, const std::str
                                              std::string& error) {
         // Announced from the fix count, with room to spare: a KML near 4 GiB gets Zip64 from
         // its local header on.
-        const bool mayPass4GiB = log.FixCount() * kEstimatedBytesPerFix * 2 > kLargestZip32;
+        const bool mayPass4GiB = log.FixCount() * kKmlBytesPerFix * 2 > kLargestZip32;
         ZipEntryStream zip(sink, kKmzEntryName, {.zip64Expected = mayPass4GiB});
         std::filesystem::path kmlPath = path;
         kmlPath.replace_extension(".kml");
