@@ -97,6 +97,9 @@ class TransferPresenter::GetProgress : public JobObserver {
     void OnLogArrived(int index, int count) override {
         run_.SetItem(std::min(index + 1, count), count);
     }
+    // The bar would stand still at its last report: the dialog says what it waits for, and
+    // its Cancel ends the wait.
+    void OnRecordWait(const std::string& notice) override { run_.Notice(notice); }
 
   private:
     ProgressRun& run_;
