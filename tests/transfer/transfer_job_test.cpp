@@ -62,7 +62,7 @@ TEST(TransferJob, ARecordHeldByAnotherProgramIsSaidAndTheLogStaysNewAndOnTheDevi
         inputs.port = sim.Port();
         inputs.folder = PathToUtf8(dir.path());
         inputs.cancel = &cancel;
-        inputs.recordWaitLimit = c.cancelWhenSaid ? 3600s : 1500ms;
+        inputs.recordWaitLimit = c.cancelWhenSaid ? 3600000ms : 1500ms;
         TransferJob job(inputs, observer);
         std::vector<RowEntry> rows;
         ASSERT_TRUE(job.FetchRows(rows).Succeeded());
