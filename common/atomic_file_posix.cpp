@@ -174,7 +174,7 @@ CommitOutcome AtomicFile::CommitNew(std::string& error) {
 
 bool SyncToDisk(const std::filesystem::path& folder, std::span<const std::filesystem::path> files,
                 std::string& error) {
-    const auto sync = [&](const std::filesystem::path& path, int flags) {
+    const auto flush = [&](const std::filesystem::path& path, int flags) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
         if (fd < 0) {
             error = Describe("cannot open", path, errno);
@@ -187,7 +187,7 @@ bool SyncToDisk(const std::filesystem::path& folder, std::span<const std::filesy
         ::close(fd);
         // Some file systems cannot sync a folder; their renames are as safe as they get.
         const bool folderUnsupported =
-            (flags & O_DIRECTORY) && (cause == EINVAL || cause == ENOTSUP);
+            (flags & O_DIRECTORY) != 0 && (cause == EINVAL || cause == ENOTSUP);
         if (result != 0 && !folderUnsupported) {
             error = Describe("cannot flush", path, cause);
             return false;
@@ -195,8 +195,8 @@ bool SyncToDisk(const std::filesystem::path& folder, std::span<const std::filesy
         return true;
     };
     for (const auto& file : files)
-        if (!sync(file, O_NOFOLLOW)) return false;
-    return sync(folder.empty() ? std::filesystem::path(".") : folder, O_DIRECTORY);
+        if (!flush(file, O_NOFOLLOW)) return false;
+    return flush(folder.empty() ? std::filesystem::path(".") : folder, O_DIRECTORY);
 }
 
 void AtomicFile::CloseHandle() {

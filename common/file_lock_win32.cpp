@@ -25,8 +25,8 @@ void FileLock::Release() {
     if (locked_) {
         // Marked for removal while still locked: whoever locks it next sees that and opens
         // the name afresh, and no new open succeeds until every handle is closed.
-        FILE_DISPOSITION_INFO remove{TRUE};
-        SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
+        FILE_DISPOSITION_INFO disposition{TRUE};
+        SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
         OVERLAPPED whole = {};
         UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
     }

@@ -168,9 +168,9 @@ GetJobResult TransferJob::Get(std::span<const int> slots, const std::vector<RowE
         result.deleteTried = SafeToDelete(result, rows, download);
         // The device's copy is the last one once deleted: what replaces it must be on disk.
         const std::filesystem::path folder = PathFromUtf8(inputs_.folder);
-        const auto sync = inputs_.syncToDisk ? inputs_.syncToDisk : SyncToDisk;
+        const auto syncFiles = inputs_.syncToDisk ? inputs_.syncToDisk : SyncToDisk;
         std::string error;
-        if (!result.deleteTried.empty() && !sync(folder, FilesToKeep(result, folder), error)) {
+        if (!result.deleteTried.empty() && !syncFiles(folder, FilesToKeep(result, folder), error)) {
             for (const int slot : result.deleteTried)
                 observer_.OnKeptOnDevice(slot, rows[static_cast<std::size_t>(slot)].name,
                                          "its files cannot be flushed to the disk: " + error);
