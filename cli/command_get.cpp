@@ -98,6 +98,10 @@ class GetDisplay final : public JobObserver {
     void OnRecordError(const std::string& error) override {
         std::fprintf(stderr, "kvd2730-cli get: %s\n", error.c_str());
     }
+    // The files are written; only the record waits, and Ctrl-C ends that wait.
+    void OnRecordWait(const std::string& notice) override {
+        std::fprintf(stderr, "kvd2730-cli: get: %s\n", notice.c_str());
+    }
     void OnKeptOnDevice(int slot, const std::string& name, const std::string& why) override {
         if (name.empty())
             std::fprintf(stderr, "kvd2730-cli: get: slot %d stays on the device: %s\n", slot,

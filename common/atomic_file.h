@@ -19,6 +19,10 @@ enum class CommitOutcome {
     Failed,     // error says why; nothing holds the name on our behalf
 };
 
+// What the final file is to the folder's listing: hidden on Windows for files of our own that
+// start with a dot (POSIX hides those by their name alone).
+enum class FileVisibility { Normal, Hidden };
+
 class AtomicFile final : public ByteSink {
   public:
     AtomicFile() = default;
@@ -26,8 +30,10 @@ class AtomicFile final : public ByteSink {
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile() override;  // an uncommitted file is removed
 
-    // Creates the temporary file beside finalPath; false with the cause in error.
-    bool Open(const std::filesystem::path& finalPath, std::string& error);
+    // Creates the temporary file beside finalPath; false with the cause in error. Errors of
+    // this file name finalPath, the file the user knows of, not the temporary one.
+    bool Open(const std::filesystem::path& finalPath, std::string& error,
+              FileVisibility visibility = FileVisibility::Normal);
     bool Write(std::span<const uint8_t> bytes, std::string& error) override;
     // Flushes to disk and renames over the final name; also after CommitNew found it taken.
     bool Commit(std::string& error);
@@ -73,10 +79,16 @@ bool ProcessMayBeRunning(unsigned long processId);
 
 // Writes a whole file that way; on failure nothing is left behind and error says why.
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
-                         std::string& error);
+                         std::string& error, FileVisibility visibility = FileVisibility::Normal);
 
 // The same, by CommitNew: a target already there is left as it is, and so is no other file.
 CommitOutcome WriteNewFileAtomically(const std::filesystem::path& target,
                                      std::span<const uint8_t> bytes, std::string& error);
+
+// Makes what folder holds now survive a power cut: the bytes of each of files (which must be
+// in folder), then the folder's own entries, so that the renames that gave them their names
+// stay. Each file and the folder are synced once. false with the cause in error.
+bool SyncToDisk(const std::filesystem::path& folder, std::span<const std::filesystem::path> files,
+                std::string& error);
 
 }  // namespace kvd

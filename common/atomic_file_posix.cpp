@@ -55,7 +55,7 @@ bool ProcessMayBeRunning(unsigned long processId) {
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Open(const std::filesystem::path& finalPath, std::string& error) {
+bool AtomicFile::Open(const std::filesystem::path& finalPath, std::string& error, FileVisibility) {
     Discard();
     finalPath_ = finalPath;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -68,7 +68,7 @@ bool AtomicFile::Open(const std::filesystem::path& finalPath, std::string& error
             return true;
         }
         if (errno != EEXIST) {
-            error = Describe("cannot create", tempPath_, errno);
+            error = Describe("cannot create", finalPath, errno);
             tempPath_.clear();
             return false;
         }
@@ -87,7 +87,7 @@ bool AtomicFile::Write(std::span<const uint8_t> bytes, std::string& error) {
         const ssize_t written = ::write(static_cast<int>(handle_), bytes.data(), bytes.size());
         if (written < 0) {
             if (errno == EINTR) continue;
-            error = Describe("cannot write", tempPath_, errno);
+            error = Describe("cannot write", finalPath_, errno);
             return false;
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
@@ -106,13 +106,13 @@ bool AtomicFile::FlushAndClose(std::string& error) {
     handle_ = -1;
     // Data first, then the name: after a crash the final name holds the old file or the new.
     if (::fsync(fd) != 0) {
-        error = Describe("cannot flush", tempPath_, errno);
+        error = Describe("cannot write", finalPath_, errno);
         ::close(fd);
         Discard();
         return false;
     }
     if (::close(fd) != 0) {
-        error = Describe("cannot close", tempPath_, errno);
+        error = Describe("cannot write", finalPath_, errno);
         Discard();
         return false;
     }
@@ -170,6 +170,33 @@ CommitOutcome AtomicFile::CommitNew(std::string& error) {
     }
     tempPath_.clear();
     return CommitOutcome::Committed;
+}
+
+bool SyncToDisk(const std::filesystem::path& folder, std::span<const std::filesystem::path> files,
+                std::string& error) {
+    const auto flush = [&](const std::filesystem::path& path, int flags) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+        if (fd < 0) {
+            error = Describe("cannot open", path, errno);
+            return false;
+        }
+        int result;
+        while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
+        }
+        const int cause = errno;
+        ::close(fd);
+        // Some file systems cannot sync a folder; their renames are as safe as they get.
+        const bool folderUnsupported =
+            (flags & O_DIRECTORY) != 0 && (cause == EINVAL || cause == ENOTSUP);
+        if (result != 0 && !folderUnsupported) {
+            error = Describe("cannot flush", path, cause);
+            return false;
+        }
+        return true;
+    };
+    for (const auto& file : files)
+        if (!flush(file, O_NOFOLLOW)) return false;
+    return flush(folder.empty() ? std::filesystem::path(".") : folder, O_DIRECTORY);
 }
 
 void AtomicFile::CloseHandle() {

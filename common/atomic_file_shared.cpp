@@ -66,9 +66,9 @@ int RemoveLeftoverTemporaryFiles(const std::filesystem::path& folder) {
 }
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> bytes,
-                         std::string& error) {
+                         std::string& error, FileVisibility visibility) {
     AtomicFile file;
-    return file.Open(target, error) && file.Write(bytes, error) && file.Commit(error);
+    return file.Open(target, error, visibility) && file.Write(bytes, error) && file.Commit(error);
 }
 
 CommitOutcome WriteNewFileAtomically(const std::filesystem::path& target,

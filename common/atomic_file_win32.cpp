@@ -36,20 +36,23 @@ bool ProcessMayBeRunning(unsigned long processId) {
 
 AtomicFile::~AtomicFile() { Discard(); }
 
-bool AtomicFile::Open(const std::filesystem::path& finalPath, std::string& error) {
+bool AtomicFile::Open(const std::filesystem::path& finalPath, std::string& error,
+                      FileVisibility visibility) {
     Discard();
     finalPath_ = finalPath;
     for (int attempt = 0; attempt < 16; ++attempt) {
         tempPath_ = TempNameFor(finalPath);
-        HANDLE file = CreateFileW(tempPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(
+            tempPath_.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+            visibility == FileVisibility::Hidden ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL,
+            nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             handle_ = reinterpret_cast<intptr_t>(file);
             return true;
         }
         const DWORD code = GetLastError();
         if (code != ERROR_FILE_EXISTS) {
-            error = Describe("cannot create", tempPath_, code);
+            error = Describe("cannot create", finalPath, code);
             tempPath_.clear();
             return false;
         }
@@ -68,7 +71,7 @@ bool AtomicFile::Write(std::span<const uint8_t> bytes, std::string& error) {
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
         DWORD written = 0;
         if (!WriteFile(AsHandle(handle_), bytes.data(), chunk, &written, nullptr)) {
-            error = Describe("cannot write", tempPath_, GetLastError());
+            error = Describe("cannot write", finalPath_, GetLastError());
             return false;
         }
         bytes = bytes.subspan(written);
@@ -84,7 +87,7 @@ bool AtomicFile::FlushAndClose(std::string& error) {
     HANDLE file = AsHandle(handle_);
     handle_ = -1;
     if (!FlushFileBuffers(file)) {
-        error = Describe("cannot flush", tempPath_, GetLastError());
+        error = Describe("cannot write", finalPath_, GetLastError());
         ::CloseHandle(file);
         Discard();
         return false;
@@ -120,6 +123,28 @@ CommitOutcome AtomicFile::CommitNew(std::string& error) {
     }
     tempPath_.clear();
     return CommitOutcome::Committed;
+}
+
+bool SyncToDisk(const std::filesystem::path&, std::span<const std::filesystem::path> files,
+                std::string& error) {
+    // The folder needs nothing more: each rename was made with MOVEFILE_WRITE_THROUGH.
+    for (const auto& path : files) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            error = Describe("cannot open", path, GetLastError());
+            return false;
+        }
+        const bool flushed = FlushFileBuffers(file);
+        const DWORD code = GetLastError();
+        ::CloseHandle(file);
+        if (!flushed) {
+            error = Describe("cannot flush", path, code);
+            return false;
+        }
+    }
+    return true;
 }
 
 void AtomicFile::CloseHandle() {

@@ -2,6 +2,7 @@
 
 #include "common/system_text.h"
 #include "presenters/desktop_texts.h"
+#include "transfer/default_paths.h"
 
 namespace kvd {
 
@@ -26,6 +27,10 @@ int DesktopSession::Run() {
             view->PostToUi([view] { view->RaiseWindows(); });
     });
     view_.ShowIcon(std::string(Say(kTextExitCommand, context_.language)));
+    // Said now, not first when a folder is picked and cannot be kept.
+    if (const auto problem = SettingsFileProblem(context_.startFolder, context_.language))
+        view_.ShowSettingsProblem(std::string(Say(kTextSettingsNotRead, context_.language)),
+                                  *problem);
     view_.RunStartDialog(mode_);
     view_.HideIcon();
     {

@@ -22,6 +22,9 @@ class SessionView {
     virtual ~SessionView() = default;
     // The "ERROR" box of a second copy: the system's own text, then our line.
     virtual void ShowAlreadyRunning(const std::string& systemText, const std::string& line) = 0;
+    // A box before the start dialog: the settings file the program found cannot be read
+    // (`text`), and why (`detail`).
+    virtual void ShowSettingsProblem(const std::string& text, const std::string& detail) = 0;
     // The icon with its tip and its one-item menu (`exitText`); without a tray host the
     // program goes on without it.
     virtual void ShowIcon(const std::string& exitText) = 0;

@@ -32,6 +32,8 @@ inline constexpr MessagePair kTextAlreadyRunning{"KVD-2730 は既に起動して
                                                  "KVD-2730 is already running."};
 inline constexpr MessagePair kTextListUnreadable{"装置のログ一覧を読み取れませんでした",
                                                  "The device's list could not be read"};
+inline constexpr MessagePair kTextSettingsNotRead{"設定ファイルを読み込めませんでした",
+                                                  "The settings file was not read"};
 inline constexpr MessagePair kTextSettingsNotKept{
     "保存先フォルダーを設定ファイルに保存できませんでした",
     "The save folder could not be kept in the settings file"};

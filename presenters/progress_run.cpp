@@ -93,14 +93,28 @@ void ProgressRun::SetItem(int index, int count) {
     itemCount_ = count;
 }
 
+void ProgressRun::Notice(std::string text) {
+    if (view_ == nullptr) return;
+    bool wake = false;
+    {
+        const std::lock_guard<std::mutex> guard(lock_);
+        notice_ = std::move(text);
+        wake = !wakePending_;
+        wakePending_ = true;
+    }
+    if (wake) view_->WakeUi();
+}
+
 void ProgressRun::OnWake() {
     std::optional<Report_> report;
+    std::optional<std::string> notice;
     bool finished = false;
     int index = 0;
     int count = 0;
     {
         const std::lock_guard<std::mutex> guard(lock_);
         report.swap(latest_);
+        notice.swap(notice_);
         finished = finished_;
         wakePending_ = false;
         index = itemIndex_;
@@ -119,6 +133,7 @@ void ProgressRun::OnWake() {
             caption += " (" + std::to_string(index) + " / " + std::to_string(count) + ")";
         view_->ShowReport(report->percent, message, caption);
     }
+    if (notice) view_->ShowMessage(*notice);
     if (!finished) return;
     // A completed operation ends with a full bar; after a cancel the bar stays short.
     if (style_.percent && !cancelledByUser_ && !cancel_.IsRequested()) view_->FillBar();

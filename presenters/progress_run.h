@@ -73,6 +73,9 @@ class ProgressRun {
     // Any thread: the operation works on item `index` (from 1) of `count`; the caption then
     // says so ("2 / 5") when there is more than one.
     void SetItem(int index, int count);
+    // Any thread: a sentence for the message line (UTF-8) while the operation waits on
+    // something other than the device; the next report replaces it.
+    void Notice(std::string text);
 
     // After the dialog has closed: what the operation wrote is then visible to the caller.
     void Join();
@@ -98,12 +101,13 @@ class ProgressRun {
     ProgressView* view_ = nullptr;
     std::thread worker_;
     mutable std::mutex lock_;
-    std::optional<Report_> latest_;  // guarded by lock_
-    bool finished_ = false;          // guarded by lock_
-    bool wakePending_ = false;       // guarded by lock_
-    int itemIndex_ = 0;              // guarded by lock_
-    int itemCount_ = 0;              // guarded by lock_
-    bool cancelledByUser_ = false;   // UI thread only
+    std::optional<Report_> latest_;      // guarded by lock_
+    std::optional<std::string> notice_;  // guarded by lock_
+    bool finished_ = false;              // guarded by lock_
+    bool wakePending_ = false;           // guarded by lock_
+    int itemIndex_ = 0;                  // guarded by lock_
+    int itemCount_ = 0;                  // guarded by lock_
+    bool cancelledByUser_ = false;       // UI thread only
 };
 
 }  // namespace kvd

@@ -97,6 +97,9 @@ class TransferPresenter::GetProgress : public JobObserver {
     void OnLogArrived(int index, int count) override {
         run_.SetItem(std::min(index + 1, count), count);
     }
+    // The bar would stand still at its last report: the dialog says what it waits for, and
+    // its Cancel ends the wait.
+    void OnRecordWait(const std::string& notice) override { run_.Notice(notice); }
 
   private:
     ProgressRun& run_;
@@ -158,7 +161,9 @@ void TransferPresenter::RunGet() {
         lines.push_back(DescribeSavedLog(log, inputs.language));
         lines.push_back(DescribeLogWarning(log, inputs.language));
     }
+    // The files are there, but the log counts as new next time: not a get that went well.
     for (const std::string& error : got.recordErrors) lines.push_back(error);
+    if (!got.recordErrors.empty()) allSaved = false;
     if (!got.report.Succeeded())
         lines.push_back(DescribeFailure(got.report, inputs.port, inputs.language));
     // Then every file written, by name: they are all in the folder the user can open.

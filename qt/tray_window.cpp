@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "qt/artwork.h"
+#include "qt/prompts.h"
 #include "qt/start_dialog.h"
 
 namespace kvd {
@@ -26,6 +27,12 @@ void TrayWindow::ShowAlreadyRunning(const std::string& systemText, const std::st
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ERROR"),
                     QString::fromStdString(systemText + "\n" + line), QMessageBox::Ok);
     box.exec();
+}
+
+void TrayWindow::ShowSettingsProblem(const std::string& text, const std::string& detail) {
+    DesktopPrompts real;
+    TransferPrompts& prompts = m_pPrompts != nullptr ? *m_pPrompts : real;
+    prompts.ShowMessage(nullptr, QString::fromStdString(text), QString::fromStdString(detail));
 }
 
 void TrayWindow::ShowIcon(const std::string& exitText) {

@@ -1,7 +1,9 @@
 #include "transfer/default_paths.h"
 
+#include <system_error>
 #include <vector>
 
+#include "gpslog/message_catalogue.h"
 #include "transfer/default_paths_platform.h"
 #include "transfer/settings_file.h"
 
@@ -45,6 +47,26 @@ std::string ReadSaveFolder(const std::filesystem::path& currentFolder) {
     const auto value = ReadSetting(currentFolder, kSaveFolderKey);
     if (!value || value->empty()) return PathToUtf8(currentFolder);
     return *value;
+}
+
+std::optional<std::string> SettingsFileProblem(const std::filesystem::path& currentFolder,
+                                               uint16_t langId) {
+    const std::filesystem::path file = LocateSettingsFile(currentFolder).readFrom;
+    const ProfileFile read = ReadProfileFile(file);
+    if (read.state != ProfileFileState::Refused) return std::nullopt;
+    const Phrase say(langId);
+    const std::string shown = PathToUtf8(file);
+    std::string cause = read.why;
+    std::error_code code;
+    const std::uintmax_t size =
+        std::filesystem::is_regular_file(file, code) ? std::filesystem::file_size(file, code) : 0;
+    if (langId == kLangIdJapanese)
+        cause = !code && size > kLargestSettingsFile
+                    ? std::to_string(size) + " バイトあり、設定ファイルの上限（" +
+                          std::to_string(kLargestSettingsFile) + " バイト）を超えています"
+                    : "読み込めません（" + read.why + "）";
+    return say(shown + ": " + cause + "; the default save folder and format are used",
+               shown + "：" + cause + "。既定の保存先フォルダーと保存形式を使います");
 }
 
 bool WriteSaveFolder(const std::filesystem::path& currentFolder, std::string_view saveFolder,

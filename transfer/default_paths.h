@@ -2,6 +2,7 @@
 // the upload files found in the current folder, and the choosers' file filters.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,6 +43,13 @@ SettingsLocation LocateSettingsFile(const std::filesystem::path& currentFolder);
 // the file, its key or the value is missing or empty, or the file is not one to read (a
 // folder, a pipe, a file over kLargestSettingsFile).
 std::string ReadSaveFolder(const std::filesystem::path& currentFolder);
+
+// Why the settings file the program reads is not read (a file over kLargestSettingsFile, a
+// folder, a pipe, one the system will not read), in the language of langId: the file and the
+// cause, and that the defaults stand in. None when it reads or is missing. Asked once as the
+// program starts, so that a saved folder that is not used is not a silent surprise.
+std::optional<std::string> SettingsFileProblem(const std::filesystem::path& currentFolder,
+                                               uint16_t langId);
 
 // Keeps a picked save folder in the settings, creating the folder they live in. The first
 // write to a new location starts from the file it was read from, keeping its other keys.

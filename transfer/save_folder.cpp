@@ -46,15 +46,26 @@ std::optional<std::string> SaveFolderProblem(const std::string& folder, uint16_t
     const std::filesystem::path given = PathFromUtf8(Shown(folder));
     std::filesystem::path existing = given;
     std::error_code code;
+    const std::string makeFailure = say("cannot make the folder " + Shown(folder),
+                                        "フォルダ " + Shown(folder) + " を作れません");
     // The nearest part of the path that exists decides.
     while (!std::filesystem::exists(existing, code) && existing.has_relative_path() &&
-           existing.has_parent_path() && existing.parent_path() != existing)
+           existing.has_parent_path() && existing.parent_path() != existing) {
+        // A link that leads nowhere can be neither followed nor made a folder: said as
+        // such, not as the "File exists" making the folder would end in.
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(existing, code))) {
+            const std::string link = PathToUtf8(existing);
+            const std::string target = PathToUtf8(std::filesystem::read_symlink(existing, code));
+            return say.With(
+                makeFailure,
+                say(link + " is a symbolic link to " + target + ", which does not exist",
+                    link + " は存在しない " + target + " へのシンボリックリンクです"));
+        }
         existing = existing.parent_path();
+    }
     if (!std::filesystem::exists(existing, code)) existing = ".";
     // A folder still to be made is named as the user gave it, not by the part that is in the way.
     const bool toMake = existing != given;
-    const std::string makeFailure = say("cannot make the folder " + Shown(folder),
-                                        "フォルダ " + Shown(folder) + " を作れません");
     if (!std::filesystem::is_directory(existing, code)) {
         const std::string shown = toMake ? PathToUtf8(existing) : Shown(folder);
         const std::string notAFolder =

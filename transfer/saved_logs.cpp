@@ -218,7 +218,52 @@ bool ReadRecordText(const std::filesystem::path& file, std::string& text, std::s
     return true;
 }
 
+// "30 s", or "250 ms" below a second.
+std::string DurationText(std::chrono::milliseconds duration) {
+    const auto count = duration.count();
+    return count >= 1000 && count % 1000 == 0 ? std::to_string(count / 1000) + " s"
+                                              : std::to_string(count) + " ms";
+}
+
 }  // namespace
+
+bool SavedLogRecord::Lock(FileLock& lock, const std::string& name, std::string& error) {
+    const Phrase say(wait_.language);
+    const std::string folder = PathToUtf8(Folder());
+    LockWait wait;
+    wait.cancel = wait_.cancel;
+    wait.noticeAfter = wait_.noticeAfter;
+    wait.giveUpAfter = gaveUp_ ? std::chrono::milliseconds(0) : wait_.giveUpAfter;
+    if (wait_.onWaiting && !gaveUp_)
+        wait.onWaiting = [&] {
+            wait_.onWaiting(say("waiting for another program that is saving into " + folder,
+                                folder + " に保存中の別のプログラムを待っています"));
+        };
+    std::string cause;
+    const LockOutcome outcome = lock.Acquire(file_.parent_path() / kSavedLogsLockName, wait, cause);
+    if (outcome == LockOutcome::Locked) return true;
+    if (outcome == LockOutcome::Failed) {
+        error = "cannot update the record of saved logs: " + cause;
+        return false;
+    }
+    const std::string notUpdated =
+        say("the record of saved logs in " + folder + " was not updated for " + name,
+            folder + " の保存記録は " + name + " について更新されませんでした");
+    const std::string stays = say("its files stay, and it counts as new next time",
+                                  "保存したファイルは残り、次回も新しいログとして扱われます");
+    if (outcome == LockOutcome::Cancelled) {
+        cause = say("the wait for another program that is saving into it was cancelled",
+                    "このフォルダーに保存中の別のプログラムを待つのを中止しました");
+    } else {
+        gaveUp_ = true;
+        cause = say("another program that is saving into it held the record for " +
+                        DurationText(wait_.giveUpAfter),
+                    "このフォルダーに保存中の別のプログラムが記録を " +
+                        DurationText(wait_.giveUpAfter) + " 使い続けました");
+    }
+    error = say.With(notUpdated, cause) + (wait_.language == kLangIdJapanese ? "。" : "; ") + stays;
+    return false;
+}
 
 bool StampSavedFile(const std::filesystem::path& folder, SavedFile& file) {
     const std::filesystem::path path = folder / PathFromUtf8(file.name);
@@ -287,10 +332,7 @@ bool SavedLogRecord::Add(const std::string& name, std::span<const uint8_t> bytes
     // A name that would break the line layout is not noted: that log simply stays new.
     if (!FitsALine(name)) return true;
     FileLock lock;
-    if (!lock.Acquire(file_.parent_path() / kSavedLogsLockName, error)) {
-        error = "cannot update the record of saved logs: " + error;
-        return false;
-    }
+    if (!Lock(lock, name, error)) return false;
     // The file is what counts now: other runs may have noted logs since it was loaded. When
     // it cannot be read as a record, what Load found is all there is to keep.
     std::vector<SavedLogEntry> entries;
@@ -327,8 +369,9 @@ bool SavedLogRecord::Add(const std::string& name, std::span<const uint8_t> bytes
     }
     *held = std::move(noted);
     text = RecordText(entries);
+    // Hidden where the name alone does not hide it (Windows): it is no file for the user.
     if (!WriteFileAtomically(file_, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
-                             error)) {
+                             error, FileVisibility::Hidden)) {
         error = "cannot update the record of saved logs: " + error;
         return false;
     }

@@ -7,20 +7,37 @@
 // trusted.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "common/cancel_request.h"
 #include "gpslog/gpslog.h"
+#include "gpslog/message_catalogue.h"
 
 namespace kvd {
 
+class FileLock;
+
 inline constexpr const char* kSavedLogsFileName = ".kvd2730-saved";
-// Locked while a run updates the record; it stays in the folder.
+// Locked while a run updates the record; it stays in the folder on POSIX (see FileLock).
 inline constexpr const char* kSavedLogsLockName = ".kvd2730-saved.lock";
+
+// How Add waits while another run holds the folder's lock: the files are written by then,
+// so the wait is said once it lasts, and ends at the cancel request or after a bound.
+struct RecordLockWait {
+    const CancelRequest* cancel = nullptr;
+    std::chrono::milliseconds noticeAfter{1000};
+    std::chrono::milliseconds giveUpAfter{30000};
+    uint16_t language = kLangIdEnglishUs;  // of the notice and of Add's errors
+    // Runs once per wait that lasts, with "waiting for another program that is saving into F".
+    std::function<void(const std::string&)> onWaiting = nullptr;
+};
 
 // 64-bit FNV-1a of the bytes: tells different trips of the same name and size apart.
 uint64_t LogContentHash(std::span<const uint8_t> bytes);
@@ -70,9 +87,12 @@ class SavedLogRecord {
     // error (the log is then not noted on disk, so it counts as new next time). The record is
     // read again under the folder's lock and added to, so that the lines other runs wrote
     // since Load stay. A log noted before gains the formats it lacked, and its files are
-    // noted as they are now.
+    // noted as they are now. The lock is waited for as SetLockWait says; once a wait has run
+    // out, later calls on this record try it once and do not wait again.
     bool Add(const std::string& name, std::span<const uint8_t> bytes, std::string& error,
              const OutputFormats& formats = {}, const std::vector<SavedFile>& files = {});
+
+    void SetLockWait(RecordLockWait wait) { wait_ = std::move(wait); }
 
     const std::vector<SavedLogEntry>& Entries() const { return entries_; }
     // The folder the record belongs to.
@@ -81,8 +101,13 @@ class SavedLogRecord {
   private:
     explicit SavedLogRecord(std::filesystem::path file) : file_(std::move(file)) {}
 
+    // Takes the folder's lock; false with error the sentence for the user.
+    bool Lock(FileLock& lock, const std::string& name, std::string& error);
+
     std::filesystem::path file_;
     std::vector<SavedLogEntry> entries_;
+    RecordLockWait wait_;
+    bool gaveUp_ = false;  // a wait for the lock ran out
 };
 
 // The size and modification time of a file as the folder shows it now; nothing when it is

@@ -2,12 +2,26 @@
 
 #include <algorithm>
 
+#include "common/atomic_file.h"
 #include "common/path_text.h"
 #include "transfer/recorded_download.h"
 #include "transfer/save_folder.h"
 #include "transfer/saved_in_folder.h"
 
 namespace kvd {
+namespace {
+
+// Every file the run saved and the record, as the disk must hold them before a delete.
+std::vector<std::filesystem::path> FilesToKeep(const GetJobResult& result,
+                                               const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> files;
+    for (const SavedLog& log : result.logs)
+        files.insert(files.end(), log.written.begin(), log.written.end());
+    files.push_back(folder / kSavedLogsFileName);
+    return files;
+}
+
+}  // namespace
 
 // What one Get does with each log that arrives: counted, saved, noted in the record, and
 // remembered by its size and hash so that a later delete knows what came.
@@ -122,6 +136,9 @@ GetJobResult TransferJob::Get(std::span<const int> slots, const std::vector<RowE
                               DeleteAfterSaving deleteAfter) {
     GetJobResult result;
     SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(inputs_.folder), result.recordDamage);
+    record.SetLockWait({inputs_.cancel, std::chrono::milliseconds(1000), inputs_.recordWaitLimit,
+                        inputs_.language,
+                        [this](const std::string& notice) { observer_.OnRecordWait(notice); }});
     SaveOptions options;
     options.folder = inputs_.folder;
     options.icons = inputs_.icons;
@@ -148,6 +165,16 @@ GetJobResult TransferJob::Get(std::span<const int> slots, const std::vector<RowE
     if (deleteAfter == DeleteAfterSaving::Yes && result.report.Succeeded() &&
         !IsCancelled(inputs_.cancel)) {
         result.deleteTried = SafeToDelete(result, rows, download);
+        // The device's copy is the last one once deleted: what replaces it must be on disk.
+        const std::filesystem::path folder = PathFromUtf8(inputs_.folder);
+        const auto syncFiles = inputs_.syncToDisk ? inputs_.syncToDisk : SyncToDisk;
+        std::string error;
+        if (!result.deleteTried.empty() && !syncFiles(folder, FilesToKeep(result, folder), error)) {
+            for (const int slot : result.deleteTried)
+                observer_.OnKeptOnDevice(slot, rows[static_cast<std::size_t>(slot)].name,
+                                         "its files cannot be flushed to the disk: " + error);
+            result.deleteTried.clear();
+        }
         if (!result.deleteTried.empty()) result.deleteReport = Delete(result.deleteTried);
     }
     return result;

@@ -11,7 +11,10 @@
 //   const OperationReport deleted = job.Delete(slots);
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,6 +44,13 @@ struct JobInputs {
     uint16_t language = kLangIdEnglishUs;  // of the messages it writes (the record's damage)
     IconReachability* icons = nullptr;     // null: the fallback icons, no network check
     const CancelRequest* cancel = nullptr;
+    // How long noting a saved log waits while another program holds the folder's record.
+    std::chrono::milliseconds recordWaitLimit{30000};
+    // Tests only: stands in for SyncToDisk, which makes the saved files and the record
+    // survive a power cut before any log goes from the device.
+    std::function<bool(const std::filesystem::path& folder,
+                       std::span<const std::filesystem::path> files, std::string& error)>
+        syncToDisk = nullptr;
 };
 
 // How a job tells what it does, as it does it. Called on the job's thread.
@@ -62,6 +72,9 @@ class JobObserver {
     virtual void OnLogSaved(const SavedLog& log) { (void)log; }
     // A log's files are there but the record could not note it: it counts as new next time.
     virtual void OnRecordError(const std::string& error) { (void)error; }
+    // Noting a log has waited a while for another program saving into the folder; notice
+    // says so, in the job's language. The wait goes on until the cancel request or its limit.
+    virtual void OnRecordWait(const std::string& notice) { (void)notice; }
     // A slot goes from the device after its log was saved and read back, or stays, and why.
     virtual void OnKeptOnDevice(int slot, const std::string& name, const std::string& why) {
         (void)slot, (void)name, (void)why;
@@ -120,7 +133,7 @@ class TransferJob {
     // it was read (needed to delete after saving). With DeleteAfterSaving::Yes, once every
     // log has been handled and nothing asked the run to stop, the logs that are saved in the
     // folder (their files read back against the record) and are what the device listed are
-    // deleted from it.
+    // deleted from it, once their files and the record are synced to the disk.
     GetJobResult Get(std::span<const int> slots, const std::vector<RowEntry>& rows,
                      DeleteAfterSaving deleteAfter);
 

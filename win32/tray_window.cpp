@@ -4,6 +4,7 @@
 
 #include "win32/layout_report.h"
 #include "win32/message_loop.h"
+#include "win32/prompts.h"
 #include "win32/resource_ids.h"
 #include "win32/stall_report.h"
 #include "win32/start_dialog.h"
@@ -137,6 +138,10 @@ void TrayWindow::ShowIconMenu() {
 
 void TrayWindow::ShowAlreadyRunning(const std::string& systemText, const std::string& line) {
     MessageBoxW(nullptr, Wide(systemText + "\n" + line).c_str(), L"ERROR", MB_OK);
+}
+
+void TrayWindow::ShowSettingsProblem(const std::string& text, const std::string& detail) {
+    ShowMessageBox(nullptr, text, detail);
 }
 
 void TrayWindow::ShowIcon(const std::string& exitText) {

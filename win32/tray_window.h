@@ -32,6 +32,7 @@ class TrayWindow final : public SessionView {
 
     // SessionView
     void ShowAlreadyRunning(const std::string& systemText, const std::string& line) override;
+    void ShowSettingsProblem(const std::string& text, const std::string& detail) override;
     void ShowIcon(const std::string& exitText) override;
     void HideIcon() override;
     void RunStartDialog(TransferWindowMode mode) override;

@@ -341,5 +341,36 @@ TEST(CliSaving, AFormatTheFileSystemRefusesFailsAloneAndTheLogStaysOnTheDevice) 
     EXPECT_EQ(FilesIn(converted), (std::vector<std::string>{"long.LOG.gpx", "long.LOG.kmz"}));
 }
 
+TEST(CliSaving, AFullDiskNamesTheFileBeingSavedNotItsTemporaryFile) {
+    // A small file system of its own, mounted in a namespace only the tool's run sees.
+    if (RunCommand("unshare -rm true").exitCode != 0)
+        GTEST_SKIP() << "cannot mount a file system in a user namespace here";
+    test::TempDir dir;
+    const auto log = dir.path() / "long.LOG";
+    test::WriteBytes(log, MakeSyntheticTrip(7, 2000, 1));
+    const std::string full = (dir.path() / "full").string();
+    std::filesystem::create_directory(full);
+    const std::pair<const char*, std::string> cases[] = {
+        {"convert", " --offline convert " + Quote(log.string()) + " -o " + Quote(full)},
+        {"get", " --simulate --offline get 0 -o " + Quote(full)},
+    };
+    for (const auto& [what, arguments] : cases) {
+        const test::CommandResult run =
+            RunCommand("unshare -rm sh -c " + Quote("mount -t tmpfs -o size=64k tmpfs " +
+                                                    Quote(full) + " && exec " + Cli() + arguments));
+        EXPECT_NE(run.exitCode, 0) << what << "\n" << run.output;
+        const std::string named = "cannot write " + full + "/";
+        const auto at = run.output.find(named);
+        ASSERT_NE(at, std::string::npos) << what << "\n" << run.output;
+        const std::string file =
+            run.output.substr(at + named.size(), run.output.find(':', at) - at - named.size());
+        EXPECT_TRUE(file.ends_with(".kml")) << what << "\n" << run.output;
+        EXPECT_NE(run.output.find(file + ": No space left on device"), std::string::npos)
+            << what << "\n"
+            << run.output;
+        EXPECT_EQ(run.output.find(".kvd-"), std::string::npos) << what << "\n" << run.output;
+    }
+}
+
 }  // namespace
 }  // namespace kvd

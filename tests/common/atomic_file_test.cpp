@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 
 #include "test_support.h"
@@ -98,6 +100,35 @@ TEST(AtomicFile, CommitNewNeverReplacesWhatHoldsTheName) {
         const auto temp = file.TempPath();
         file.Discard();
         EXPECT_FALSE(std::filesystem::exists(temp)) << c.what;
+    }
+}
+
+// What a test can see of a sync: it works on the files and folder as they are, and a file
+// that is not there stops it with the file's name and the system's cause. Whether the bytes
+// survive a power cut is beyond any test here.
+TEST(SyncToDisk, SyncsWhatIsThereAndNamesWhatIsNot) {
+    test::TempDir dir;
+    const auto a = dir.path() / "a.kml";
+    const auto b = dir.path() / "b.gpx";
+    test::WriteBytes(a, {1});
+    test::WriteBytes(b, {2});
+    const auto missing = dir.path() / "gone.kml";
+    struct Case {
+        const char* what;
+        std::vector<std::filesystem::path> files;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"files and the folder", {a, b}, ""},
+        {"the folder alone", {}, ""},
+        {"a missing file",
+         {a, missing},
+         "cannot open " + missing.string() + ": " + std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(SyncToDisk(dir.path(), c.files, error), c.error.empty()) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
     }
 }
 

@@ -15,6 +15,11 @@
 #include "presenters/transfer_presenter.h"
 #include "support/fake_views.h"
 #include "test_support.h"
+#include "transfer/default_paths.h"
+#include "transfer/settings_file.h"
+#ifndef _WIN32
+#include "transfer/scoped_config_home.h"
+#endif
 
 namespace kvd {
 namespace {
@@ -101,6 +106,9 @@ class FakeSessionView final : public SessionView {
     void ShowAlreadyRunning(const std::string& systemText, const std::string& line) override {
         calls.push_back("box " + systemText + " / " + line);
     }
+    void ShowSettingsProblem(const std::string& text, const std::string& detail) override {
+        calls.push_back("settings " + text + " / " + detail);
+    }
     void ShowIcon(const std::string& exitText) override { calls.push_back("icon " + exitText); }
     void HideIcon() override { calls.push_back("hide icon"); }
     void RunStartDialog(TransferWindowMode) override {
@@ -177,6 +185,29 @@ TEST(DesktopSession, NewTripsAreToldOnlyWhereTheDesktopCanNotify) {
     }
     EXPECT_EQ(NewTripsText(1, kLangIdEnglishUs), "1 new trip on the KVD-2730");
     EXPECT_EQ(NewTripsText(3, kLangIdJapanese), "KVD-2730 に新しいトリップが 3 件あります");
+}
+
+TEST(DesktopSession, ASettingsFileThatIsNotReadIsSaidBeforeTheStartDialog) {
+    test::TempDir runtime;
+    test::TempDir started;
+#ifndef _WIN32
+    test::ScopedConfigHome home(started.path() / "nothing here");
+#endif
+    const auto file = started.path() / "KVD2730.ini";
+    test::WriteBytes(file, std::vector<uint8_t>(kLargestSettingsFile + 1, ';'));
+    InstanceLock lock(runtime.path());
+    FakeSessionView view;
+    DesktopSession session(view, lock, DesktopContext{kLangIdEnglishUs, started.path()});
+    EXPECT_EQ(session.Run(), 0);
+    const std::string said = "settings The settings file was not read / " + PathToUtf8(file) +
+                             ": it is " + std::to_string(kLargestSettingsFile + 1) +
+                             " bytes, more than a settings file may hold (at most " +
+                             std::to_string(kLargestSettingsFile) +
+                             "); the default save folder and format are used";
+    const auto at = std::find(view.calls.begin(), view.calls.end(), said);
+    ASSERT_NE(at, view.calls.end()) << ::testing::PrintToString(view.calls);
+    ASSERT_NE(at + 1, view.calls.end());
+    EXPECT_EQ(*(at + 1), "dialog");
 }
 
 TEST(DesktopSession, TheExitCommandAndTheMenuFollowWhatIsOpen) {

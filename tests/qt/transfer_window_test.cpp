@@ -26,6 +26,7 @@
 #include "qt/controls.h"
 #include "qt/progress_dialog.h"
 #include "qt_test_support.h"
+#include "support/flock_command.h"
 #include "support/sim_process.h"
 #include "transfer/transfer.h"
 
@@ -864,6 +865,53 @@ class TransferWindowTest : public QObject {
     }
 
     // An exit asked for from the tray while a get runs: the result box, then the window closes.
+    // Another program holds the folder's record: the dialog says so instead of standing
+    // still, and its Cancel ends the wait; the file written stays and the log stays new.
+    void aHeldRecordIsSaidAndCancelEndsTheWait_data() {
+        QTest::addColumn<int>("langId");
+        QTest::addColumn<QString>("waiting");  // after the folder, or before it in English
+        QTest::newRow("English") << 0x0409 << "waiting for another program that is saving into ";
+        QTest::newRow("Japanese") << 0x0411 << Utf8(" に保存中の別のプログラムを待っています");
+    }
+    void aHeldRecordIsSaidAndCancelEndsTheWait() {
+        QFETCH(int, langId);
+        QFETCH(QString, waiting);
+        LanguageScope language(static_cast<uint16_t>(langId));
+        Bench bench({"--trips", "1", "--fixes", "40"});
+        TransferWindow& window = bench.window();
+        const QString out = bench.folder("out");
+        const kvd::test::FlockCommand other(
+            QDir(out).filePath(".kvd2730-saved.lock").toStdString());
+        QVERIFY2(other.Holds(), "the flock command of util-linux is needed");
+        window.PathEdit()->setText(out);
+        bench.Tick(0);
+        const QString expected = langId == 0x0409 ? waiting + out : out + waiting;
+        bool said = false;
+        WhileOperationRuns(&window, [&](kvd::ProgressDialog& dialog) {
+            if (dialog.MessageLine()->text() != expected) return false;
+            said = true;
+            KeepRendering(
+                dialog.grab().toImage(),
+                QStringLiteral("progress-record-wait-%1").arg(langId, 4, 16, QLatin1Char('0')));
+            QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
+            return true;
+        });
+        QTest::mouseClick(window.GetButton(), Qt::LeftButton);
+        QVERIFY(said);
+        QCOMPARE(bench.prompts.boxes.size(), 1);
+        const std::string_view error =
+            kvd::MessageText(kvd::MsgGetDataError, static_cast<uint16_t>(langId));
+        QCOMPARE(bench.prompts.boxes[0].text,
+                 QString::fromUtf8(error.data(), static_cast<qsizetype>(error.size())));
+        QVERIFY2(bench.prompts.boxes[0].detail.contains(out),
+                 qPrintable(bench.prompts.boxes[0].detail));
+        const QString name = RowNames(window)[0];
+        QVERIFY2(bench.prompts.boxes[0].detail.contains(name),
+                 qPrintable(bench.prompts.boxes[0].detail));
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{name + ".kml"});
+        QCOMPARE(NewRows(window), QStringLiteral("1000000000"));
+    }
+
     void exitRequestDuringAGet() {
         Bench bench({"--trips", "1", "--fixes", "3000", "--baud", "19200"});
         TransferWindow& window = bench.window();

@@ -102,6 +102,21 @@ TEST(SaveFolder, SaysWhyInEitherLanguageAndMakesNothing) {
     cases.push_back({"a missing folder under a read-only one", inside,
                      "cannot make the folder " + inside + ": " + denied,
                      "フォルダ " + inside + " を作れません（" + denied + "）", true});
+    // A link to a folder that is gone: making the folder would only say "File exists".
+    const std::string gone = d + sep + "gone";
+    const std::string link = d + sep + "dangling";
+    std::filesystem::create_directory_symlink(gone, link);
+    cases.push_back({"a link that leads nowhere", link,
+                     "cannot make the folder " + link + ": " + link + " is a symbolic link to " +
+                         gone + ", which does not exist",
+                     "フォルダ " + link + " を作れません（" + link + " は存在しない " + gone +
+                         " へのシンボリックリンクです）"});
+    const std::string under = link + sep + "trips";
+    cases.push_back({"a folder under a link that leads nowhere", under,
+                     "cannot make the folder " + under + ": " + link + " is a symbolic link to " +
+                         gone + ", which does not exist",
+                     "フォルダ " + under + " を作れません（" + link + " は存在しない " + gone +
+                         " へのシンボリックリンクです）"});
 #endif
 
     const auto before = NamesIn(dir.path());

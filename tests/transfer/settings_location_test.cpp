@@ -219,5 +219,42 @@ TEST(WriteSaveFolder, SaysWhyTheSettingsFolderCannotBeMade) {
     EXPECT_EQ(test::ReadText(home.config()), "a file where the folder should be");
 }
 
+TEST(SettingsFileProblem, AFileThatIsNotReadIsSaidWithItsCause) {
+    test::TempDir dir;
+    test::ScopedConfigHome home(dir.path());
+    const fs::path file = home.file();
+    const std::string shown = file.string();
+    const std::string bound = std::to_string(kLargestSettingsFile);
+    const std::string over = std::to_string(kLargestSettingsFile + 1);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::optional<std::string> english;
+        std::optional<std::string> japanese;
+    };
+    const Case cases[] = {
+        {"none", [] {}, std::nullopt, std::nullopt},
+        {"a file within the bound",
+         [&] { test::WriteBytes(file, FileOfSize(kLargestSettingsFile)); }, std::nullopt,
+         std::nullopt},
+        {"a file one byte over",
+         [&] { test::WriteBytes(file, FileOfSize(kLargestSettingsFile + 1)); },
+         shown + ": it is " + over + " bytes, more than a settings file may hold (at most " +
+             bound + "); the default save folder and format are used",
+         shown + "：" + over + " バイトあり、設定ファイルの上限（" + bound +
+             " バイト）を超えています。既定の保存先フォルダーと保存形式を使います"},
+        {"a folder", [&] { fs::create_directories(file); },
+         shown + ": it is a folder; the default save folder and format are used",
+         shown + "：読み込めません（it is a folder）。既定の保存先フォルダーと保存形式を使います"},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(home.config());
+        fs::create_directories(file.parent_path());
+        c.make();
+        EXPECT_EQ(SettingsFileProblem(dir.path(), kLangIdEnglishUs), c.english) << c.what;
+        EXPECT_EQ(SettingsFileProblem(dir.path(), kLangIdJapanese), c.japanese) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace kvd

@@ -81,6 +81,8 @@ touch -d '1 hour ago' "$leftover"
 cli get 0 -o "$work/win" >/dev/null 2>&1
 check "get 0 succeeds" [ $? -eq 0 ]
 check "get removes the temporary file an ended run left" [ ! -e "$leftover" ]
+check "get keeps the record of saved logs" [ -s "$work/win/.kvd2730-saved" ]
+check "the record's lock file goes with the run that held it" [ ! -e "$work/win/.kvd2730-saved.lock" ]
 "$linux_cli" --port "$(head -1 "$work/sim.out")" --offline get 0 -o "$work/linux" >/dev/null 2>&1
 kml=$(ls "$work/win"/*.kml 2>/dev/null | head -1)
 check "the KML is well-formed XML" valid_kml "$kml"
