@@ -27,6 +27,8 @@ int32_t ExchangeHeaderBlock(LinkContext& context, TransferMode mode) {
     context.mode = mode;
     context.startTime = static_cast<int64_t>(std::time(nullptr));
     context.lastPercent = 0;
+    // A received file has no name until its block 0 gives one.
+    if (mode != SendFile) context.displayName.clear();
     return mode == SendFile ? send::ExchangeHeaderBlock(context)
                             : receive::ExchangeHeaderBlock(context);
 }
