@@ -55,7 +55,7 @@ TEST(CliLinkFaults, AGarbledLogCostsOneMoreTryNotTheRun) {
         EXPECT_EQ(Served(journal, "GetLog 0"), 1);
         EXPECT_EQ(Served(journal, "GetLog 1"), 2) << "exactly one retry";
         EXPECT_EQ(Served(journal, "GetLog 2"), 1);
-        const std::string broke = "slot 1 (" + logs[1] + "): the transfer was garbled at block 3";
+        const std::string broke = "slot 1 (" + logs[1] + "): the transfer was garbled at block 2";
         EXPECT_TRUE(Has(run.output, broke + "; asking for it once more")) << run.output;
         std::vector<std::string> expected{logs[0] + ".kml", logs[2] + ".kml"};
         if (c.once) {

@@ -355,8 +355,8 @@ TEST(TransferPresenter, ALogThatBreaksTwiceIsNamedAndTheGetGoesOn) {
         const std::string log = bench.presenter->Rows().at(1).name;
         const std::string said =
             language == kLangIdJapanese
-                ? "スロット 1（" + log + "）：転送がブロック 3 で乱れました。2 回試しても"
-                : "slot 1 (" + log + "): the transfer was garbled at block 3; not received in two";
+                ? "スロット 1（" + log + "）：転送がブロック 2 で乱れました。2 回試しても"
+                : "slot 1 (" + log + "): the transfer was garbled at block 2; not received in two";
         EXPECT_NE(bench.view.boxes[0].detail.find(said), std::string::npos)
             << bench.view.boxes[0].detail;
         for (const int slot : {0, 2})
@@ -503,10 +503,10 @@ TEST(TransferPresenter, AFailedDeleteRefreshesOnlyWhenItMayHaveRemovedALog) {
     }
 }
 
-// The device falls silent after deleting the second log: the box says what is gone, what it
-// cannot tell and what it did not try, and the list is read again.
-TEST(TransferPresenter, ADeleteThatStallsSaysWhichLogsAreAlreadyGone) {
-    Bench bench({"--trips", "3", "--fixes", "20", "--fault", "silence-after:0@DeleteLog 1"});
+// The device refuses the second of three deletes: the box says which logs are already gone
+// and which were not tried, and the list is read again.
+TEST(TransferPresenter, ADeleteThatStopsSaysWhichLogsAreAlreadyGone) {
+    Bench bench({"--trips", "3", "--fixes", "20", "--fault", "status:7@DeleteLog 1"});
     bench.Open(bench.folder("out"));
     const std::vector<RowEntry> listed = bench.presenter->Rows();
     bench.Tick({0, 1, 2});
@@ -515,10 +515,10 @@ TEST(TransferPresenter, ADeleteThatStallsSaysWhichLogsAreAlreadyGone) {
     ASSERT_EQ(bench.view.boxes.size(), 1u);
     EXPECT_EQ(bench.view.boxes[0].text, Text(MsgDeleteError));
     const std::string& detail = bench.view.boxes[0].detail;
-    for (const std::string& line :
-         {"already deleted: slot 0 (" + listed[0].name + ")",
-          "whether slot 1 (" + listed[1].name + ") was deleted is not known",
-          "not tried: slot 2 (" + listed[2].name + ")"})
+    for (const std::string& line : {"the device refused to delete slot 1 (" + listed[1].name +
+                                        ") although its list shows that log (status 7)",
+                                    "already deleted: slot 0 (" + listed[0].name + ")",
+                                    "not tried: slot 2 (" + listed[2].name + ")"})
         EXPECT_NE(detail.find(line), std::string::npos) << line << "\n" << detail;
     EXPECT_EQ(bench.Journal().back(), "GetLogList");
 }

@@ -7,6 +7,7 @@
 
 #include "gpslog/message_catalogue.h"
 #include "support/sim_process.h"
+#include "test_support.h"
 #include "transfer/transfer.h"
 
 namespace kvd {
@@ -172,7 +173,7 @@ TEST(TransferJobGet, WithoutTheListTheBrokenLogIsNamedByItsBlockZero) {
     EXPECT_EQ(got.slotResults[0].status, SlotStatus::NotReceived);
     EXPECT_EQ(DescribeSlotResult(got.slotResults[0], bench.inputs.port, kLangIdEnglishUs),
               "slot 1 (" + rows[1].name +
-                  "): the transfer was garbled at block 3; not received in two tries, the log "
+                  "): the transfer was garbled at block 2; not received in two tries, the log "
                   "stays on the device");
 }
 

@@ -133,7 +133,7 @@ said=$(cli --timeout 2000 get 0 -o "$work/retry" 2>&1 >/dev/null)
 retry_status=$?
 check "a bad block once: the log is saved on the second try (exit $retry_status)" \
   [ $retry_status -eq 0 -a -n "$(ls "$work/retry"/*.kml 2>/dev/null)" ]
-check "the second try is said" grep -q 'garbled at block 3; asking for it once more' <<<"$said"
+check "the second try is said" grep -q 'garbled at block 2; asking for it once more' <<<"$said"
 
 # --- an unplug is said as an unplug, at once and with its log ---------------------------------
 # The time-out is ten minutes; the 60 s bound of cli() tells "at once" from waiting it out.
