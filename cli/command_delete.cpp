@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "cli/terminal_question.h"
+#include "gpslog/message_catalogue.h"
 
 namespace kvd::cli {
 namespace {
@@ -70,17 +71,13 @@ int RunDelete(const ParsedOptions& global, const ParsedOptions& options) {
     const OperationReport report = DeleteSelectedFiles(session.Settings(), slots);
     // Slots go in ascending order and the first failure stops the rest: the ones before it
     // are gone, whatever happened after.
-    std::string untried;
-    for (const int slot : unique) {
-        if (report.Succeeded() || (report.slot >= 0 && slot < report.slot))
-            std::fprintf(stderr, "deleted slot %d\n", slot);
-        else if (slot != report.slot)
-            untried += (untried.empty() ? "" : ", ") + std::to_string(slot);
-    }
+    DeleteProgress progress = SplitDeleteProgress(report, slots);
+    for (const int slot : progress.deleted) std::fprintf(stderr, "deleted slot %d\n", slot);
     if (report.Succeeded()) return kExitOk;
     const int exitCode = session.ReportFailure(report, "delete");
-    if (!untried.empty())
-        std::fprintf(stderr, "kvd2730-cli: delete: not tried: slot %s\n", untried.c_str());
+    progress.deleted.clear();  // said above, one line each
+    for (const std::string& line : DescribeDeleteProgress(progress, {}, kLangIdEnglishUs))
+        std::fprintf(stderr, "kvd2730-cli: delete: %s\n", line.c_str());
     // A slot the device refused (an empty one, as a rule) was given in error; the device did
     // not fail.
     return report.outcome.failure == CallFailure::Refused && !report.Cancelled() ? kExitItemFailed

@@ -50,9 +50,11 @@ std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// "2 logs saved, 1 saved in some formats only, 1 not converted (kept raw), 1 slot refused".
+// "2 logs saved, 1 saved in some formats only, 1 not converted (kept raw), 1 slot refused,
+// 1 not received".
 std::string Summary(const GetJobResult& got) {
-    std::size_t saved = 0, someFormats = 0, keptRaw = 0, notSaved = 0, refused = 0;
+    std::size_t saved = 0, someFormats = 0, keptRaw = 0, notSaved = 0, refused = 0,
+                notReceived = 0;
     for (const SavedLog& log : got.logs) {
         if (log.Succeeded())
             ++saved;
@@ -63,13 +65,16 @@ std::string Summary(const GetJobResult& got) {
         else if (log.result != SaveResult::Cancelled)
             ++notSaved;
     }
-    for (const SlotResult& result : got.slotResults)
+    for (const SlotResult& result : got.slotResults) {
         refused += result.status == SlotStatus::Refused ? 1 : 0;
+        notReceived += result.status == SlotStatus::NotReceived ? 1 : 0;
+    }
     std::string text = Count(saved, "log saved", "logs saved");
     if (someFormats) text += ", " + std::to_string(someFormats) + " saved in some formats only";
     if (keptRaw) text += ", " + std::to_string(keptRaw) + " not converted (kept raw)";
     if (notSaved) text += ", " + std::to_string(notSaved) + " not saved";
     if (refused) text += ", " + Count(refused, "slot refused", "slots refused");
+    if (notReceived) text += ", " + std::to_string(notReceived) + " not received";
     if (!got.recordErrors.empty())
         text += ", " + std::to_string(got.recordErrors.size()) +
                 " not noted in the record of saved logs";
@@ -79,7 +84,8 @@ std::string Summary(const GetJobResult& got) {
 // The job's progress on standard error, the files it wrote on standard output.
 class GetDisplay final : public JobObserver {
   public:
-    explicit GetDisplay(bool printSaved) : progress_(stderr), printSaved_(printSaved) {}
+    GetDisplay(const DeviceSession& session, bool printSaved)
+        : session_(session), progress_(stderr), printSaved_(printSaved) {}
 
     void OnTransferProgress(int32_t percent, const char* fileName, double elapsed, double estimate,
                             int32_t mode) override {
@@ -87,6 +93,14 @@ class GetDisplay final : public JobObserver {
     }
     // Ends the transfer's progress line before the conversion says anything.
     void OnLogArrived(int, int) override { progress_.Finish(true); }
+    // Not an error yet: the second try may bring the log.
+    void OnTransferRetry(const OperationReport& failed) override {
+        progress_.Finish(false);
+        std::fprintf(stderr, "%s\n",
+                     DescribeRetry(failed, session_.Settings().port, kLangIdEnglishUs).c_str());
+    }
+    // Said with the other slots that did not end saved, once the job is done.
+    void OnLogNotReceived(const SlotResult&, int, int) override { progress_.Finish(false); }
     void OnConversionProgress(int32_t percent, const char* fileName) override {
         ProgressDisplay::ReportConversion(&progress_, percent, fileName);
     }
@@ -113,9 +127,17 @@ class GetDisplay final : public JobObserver {
     void Finish(bool succeeded) { progress_.Finish(succeeded); }
 
   private:
+    const DeviceSession& session_;
     ProgressDisplay progress_;
     bool printSaved_;
 };
+
+// The slots that did not end saved: refused, or not received in two tries.
+void PrintSlotProblems(const DeviceSession& session, const GetJobResult& got) {
+    for (const SlotResult& result : got.slotResults)
+        if (result.status == SlotStatus::Refused || result.status == SlotStatus::NotReceived)
+            std::fprintf(stderr, "kvd2730-cli: get: %s\n", session.Describe(result).c_str());
+}
 
 JobInputs InputsFor(const DeviceSession& session, const std::string& folder,
                     const OutputFormats& formats, bool nameByStart, const TimeZone& zone,
@@ -144,7 +166,13 @@ int ReportDeleted(const DeviceSession& session, const GetJobResult& got,
         std::fprintf(stderr, "deleted slot %d (%s)\n", slot,
                      rows[static_cast<std::size_t>(slot)].name.c_str());
     if (got.deleteReport->Succeeded()) return kExitOk;
-    return session.ReportFailure(*got.deleteReport, "get");
+    const int exitCode = session.ReportFailure(*got.deleteReport, "get");
+    // After a delete that stopped, which logs are gone (said above) and which stay.
+    DeleteProgress rest = got.DeleteSteps();
+    rest.deleted.clear();
+    for (const std::string& line : DescribeDeleteProgress(rest, rows, kLangIdEnglishUs))
+        std::fprintf(stderr, "kvd2730-cli: get: %s\n", line.c_str());
+    return exitCode;
 }
 
 // One slot's log to standard output: converted in a scratch folder, no file left behind.
@@ -163,15 +191,13 @@ int GetToStandardOutput(const ParsedOptions& global, int slot, const OutputForma
     JobInputs inputs =
         InputsFor(session, PathToUtf8(scratch.Path()), formats, nameByStart, zone, icons.get());
     inputs.keepUnconvertible = false;  // nowhere to keep it: the device still holds it
-    GetDisplay display(false);
+    GetDisplay display(session, false);
     TransferJob job(inputs, display);
     const int slots[] = {slot};
     const GetJobResult got = job.Get(slots, {}, DeleteAfterSaving::No);
     display.Finish(got.report.Succeeded());
     if (!got.report.Succeeded()) return session.ReportFailure(got.report, "get");
-    for (const SlotResult& result : got.slotResults)
-        if (result.status == SlotStatus::Refused)
-            std::fprintf(stderr, "kvd2730-cli: get: %s\n", session.Describe(result.report).c_str());
+    PrintSlotProblems(session, got);
     const SavedLog* log = got.logs.empty() ? nullptr : &got.logs.back();
     if (log == nullptr || !log->Succeeded() || log->written.empty()) {
         if (log != nullptr && log->result != SaveResult::Cancelled)
@@ -248,7 +274,7 @@ int RunGet(const ParsedOptions& global, const ParsedOptions& options) {
     const auto icons = ChooseIconReachability(global.Has("offline"));
     JobInputs inputs = InputsFor(session, folder, *formats, *nameByStart, *zone, icons.get());
     inputs.keepRaw = options.Has("keep-raw");
-    GetDisplay display(true);
+    GetDisplay display(session, true);
     TransferJob job(inputs, display);
     std::vector<RowEntry> rows;
     if (options.Has("all") || options.Has("new")) {
@@ -281,10 +307,7 @@ int RunGet(const ParsedOptions& global, const ParsedOptions& options) {
     const GetJobResult got = job.Get(
         slots, rows, options.Has("delete-saved") ? DeleteAfterSaving::Yes : DeleteAfterSaving::No);
     display.Finish(got.report.Succeeded());
-    for (const SlotResult& result : got.slotResults) {
-        if (result.status == SlotStatus::Refused)
-            std::fprintf(stderr, "kvd2730-cli: get: %s\n", session.Describe(result.report).c_str());
-    }
+    PrintSlotProblems(session, got);
     int exitCode = kExitOk;
     if (!got.report.Succeeded()) {
         session.ReportFailure(got.report, "get");

@@ -111,6 +111,10 @@ std::string DeviceSession::Describe(const OperationReport& report) const {
     return sentence;
 }
 
+std::string DeviceSession::Describe(const SlotResult& result) const {
+    return DescribeSlotResult(result, settings_.port, kLangIdEnglishUs, verbose_);
+}
+
 int DeviceSession::ReportFailure(const OperationReport& report, const std::string& action) const {
     std::fprintf(stderr, "kvd2730-cli: %s: %s\n", action.c_str(), Describe(report).c_str());
     if (report.Cancelled()) return kExitFailure;

@@ -27,6 +27,8 @@ class DeviceSession {
 
     // The sentence for a failed operation; with --verbose it names the command and the reply.
     std::string Describe(const OperationReport& report) const;
+    // The same for a slot of a get that did not end saved.
+    std::string Describe(const SlotResult& result) const;
 
   private:
     // Checks that the device answers on a named port, with the short time-out of the

@@ -112,6 +112,7 @@ CallOutcome RunDeviceCommand(const std::string& portName, const std::string& com
             outcome.cause = context.cause;
             outcome.detail = context.causeDetail;
             outcome.blockIndex = context.blockCounter.Index();
+            if (outcome.failure == CallFailure::Transfer) outcome.fileName = context.displayName;
         } else if (call.completion &&
                    call.completion(call.completionContext, context.data.data(),
                                    context.header.fileSize, context.folder.c_str(),

@@ -77,6 +77,7 @@ struct CallOutcome {
     std::string detail;       // the system's own words for a local file cause
     std::string reply;        // the last reply line that was not the prompt
     int64_t blockIndex = -1;  // the data block a transfer stopped at, when known
+    std::string fileName;     // the file a failed transfer was moving, once its block 0 came
     int32_t timeoutMs = 0;    // the per-byte time-out the call ran with
     uint64_t bytesHeard = 0;  // bytes the port delivered: whether anything answered at all
 

@@ -15,9 +15,6 @@ using Clock = std::chrono::steady_clock;
 // Longest single wait: a cancel request is seen within this, whatever the time-out.
 constexpr int64_t kWaitSliceMs = 100;
 
-// Why the last read came back empty.
-enum class ReadEnd { None, TimedOut, Disconnected, Aborted };
-
 std::wstring Widen(const std::string& text) {
     const std::u16string wide = Utf8ToUtf16(text);
     return std::wstring(wide.begin(), wide.end());
@@ -56,11 +53,12 @@ class Win32SerialPort final : public SerialPort {
         if (capacity == 0) return 0;
         const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
-            if (IsCancelled(WaitCancel())) return Failed(ReadEnd::Aborted);
+            if (IsCancelled(WaitCancel())) return Failed(FailureCause::Aborted);
             DWORD errors = 0;
             COMSTAT status{};
             // Also clears a line error, which would otherwise fail every later read.
-            if (!::ClearCommError(handle_, &errors, &status)) return Failed(ReadEnd::Disconnected);
+            if (!::ClearCommError(handle_, &errors, &status))
+                return Failed(FailureCause::Disconnected);
             DWORD wanted = 1;
             if (status.cbInQue > 0) {
                 wanted = static_cast<DWORD>(std::min<std::size_t>(status.cbInQue, capacity));
@@ -68,20 +66,25 @@ class Win32SerialPort final : public SerialPort {
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
                         .count();
-                if (left <= 0) return Failed(ReadEnd::TimedOut);
+                if (left <= 0) return Failed(FailureCause::TimedOut);
                 if (!SetReadWait(static_cast<DWORD>(std::min<int64_t>(left, kWaitSliceMs))))
-                    return Failed(ReadEnd::Disconnected);
+                    return Failed(FailureCause::Disconnected);
             }
             DWORD read = 0;
             if (!::ReadFile(handle_, bytes, wanted, &read, nullptr))
-                return Failed(ReadEnd::Disconnected);
+                return Failed(FailureCause::Disconnected);
             if (read > 0) return read;
         }
     }
 
+    // A removed device fails the driver's calls at once (ClearCommError and ReadFile give
+    // ERROR_BAD_COMMAND, ERROR_ACCESS_DENIED, ERROR_GEN_FAILURE and the like): said as such,
+    // not as the time-out it never waited for.
+    FailureCause LastReadFailure() const override { return lastFailure_; }
+
   private:
-    std::size_t Failed(ReadEnd end) {
-        lastEnd_ = end;
+    std::size_t Failed(FailureCause cause) {
+        lastFailure_ = cause;
         return 0;
     }
 
@@ -100,7 +103,7 @@ class Win32SerialPort final : public SerialPort {
 
     HANDLE handle_;
     DWORD readWaitMs_ = MAXDWORD;  // unknown until the first wait
-    ReadEnd lastEnd_ = ReadEnd::None;
+    FailureCause lastFailure_ = FailureCause::None;
 };
 
 bool Configure(HANDLE handle, uint32_t baudRate, int32_t timeoutMs) {

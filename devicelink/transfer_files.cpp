@@ -29,6 +29,8 @@ int32_t ExchangeHeaderBlock(LinkContext& context, TransferMode mode) {
     // Below any percentage: the first data block is reported, even at 0 %.
     context.lastPercent = -1;
     context.lastReportTime = context.startTime;
+    // A received file has no name until its block 0 gives one.
+    if (mode != SendFile) context.displayName.clear();
     return mode == SendFile ? send::ExchangeHeaderBlock(context)
                             : receive::ExchangeHeaderBlock(context);
 }

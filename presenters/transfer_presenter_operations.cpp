@@ -24,12 +24,10 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-// A failed delete may still have removed the logs before the one that failed; a cancelled
-// line may have reached the device before the cancel was seen.
-bool MayHaveDeleted(const OperationReport& report, const std::vector<int>& selected) {
-    if (report.Succeeded()) return true;
-    if (report.slot < 0) return false;  // the mode switch failed: nothing was sent
-    return report.Cancelled() || report.slot != selected.front();
+// A failed delete may still have removed the logs before the one that failed, and the one
+// whose answer never came.
+bool MayHaveDeleted(const DeleteProgress& progress) {
+    return !progress.deleted.empty() || progress.unsure.has_value();
 }
 
 }  // namespace
@@ -100,6 +98,9 @@ class TransferPresenter::GetProgress : public JobObserver {
     // The bar would stand still at its last report: the dialog says what it waits for, and
     // its Cancel ends the wait.
     void OnRecordWait(const std::string& notice) override { run_.Notice(notice); }
+    void OnLogNotReceived(const SlotResult&, int index, int count) override {
+        run_.SetItem(std::min(index + 1, count), count);
+    }
 
   private:
     ProgressRun& run_;
@@ -151,8 +152,8 @@ void TransferPresenter::RunGet() {
     bool allSaved = got.report.Succeeded();
     if (!got.recordDamage.empty()) lines.push_back(got.recordDamage);
     for (const SlotResult& result : got.slotResults) {
-        if (result.status == SlotStatus::Refused) {
-            lines.push_back(DescribeFailure(result.report, inputs.port, inputs.language));
+        if (result.status == SlotStatus::Refused || result.status == SlotStatus::NotReceived) {
+            lines.push_back(DescribeSlotResult(result, inputs.port, inputs.language));
             allSaved = false;
         }
     }
@@ -260,14 +261,19 @@ void TransferPresenter::RunDelete() {
     // the program's end stops it half-way.
     OperationReport report;
     RunWithProgress(ProgressStyle::Endless(Text(MsgWaitNoAbortDelete), false),
-                    [&] { report = job.Delete(selected); });
-    ShowResult(report.Succeeded(), MsgDeleteOk, MsgDeleteError,
-               report.Succeeded()
-                   ? std::string()
-                   : DescribeFailure(report, job.Inputs().port, job.Inputs().language));
+                    [&] { report = job.Delete(selected, rows_); });
+    const DeleteProgress progress = SplitDeleteProgress(report, selected);
+    std::vector<std::string> lines;
+    if (!report.Succeeded()) {
+        // What failed, then which logs are already gone and which are still there.
+        lines.push_back(DescribeFailure(report, job.Inputs().port, job.Inputs().language));
+        const std::vector<std::string> steps =
+            DescribeDeleteProgress(progress, rows_, job.Inputs().language);
+        lines.insert(lines.end(), steps.begin(), steps.end());
+    }
+    ShowResult(report.Succeeded(), MsgDeleteOk, MsgDeleteError, JoinLines(lines));
     // The list never shows a log that is gone; it is asked for again as a fresh operation.
-    if (MayHaveDeleted(report, selected) && !(check_ != nullptr && check_->ExitRequested()))
-        RefreshList();
+    if (MayHaveDeleted(progress) && !(check_ != nullptr && check_->ExitRequested())) RefreshList();
 }
 
 }  // namespace kvd

@@ -13,7 +13,8 @@ enum class FaultKind {
     WrongEcho,      // every echo byte is a different byte
     SilenceAfter,   // ARG: nothing more is sent after ARG bytes of this reply
     LongLine,       // the reply starts with a line longer than any buffer
-    Status,         // ARG: every status line carries this status text
+    Status,         // ARG: every status line carries this status text (a delete so answered
+                    // leaves the log)
     BadCrc,         // ARG: data block k carries a wrong CRC
     BadComplement,  // ARG: data block k carries a wrong number complement
     SkipBlock,      // ARG: data block k is numbered k+1

@@ -326,8 +326,8 @@ void VirtualDevice::DeleteLog(const std::string& argument) {
         StatusLine("DeleteLog", 2);
         return;
     }
-    storage_.logs[static_cast<std::size_t>(slot)].reset();
-    StatusLine("DeleteLog", 0);
+    // A device that answers with any other status has not deleted the log.
+    if (StatusLine("DeleteLog", 0)) storage_.logs[static_cast<std::size_t>(slot)].reset();
 }
 
 }  // namespace kvd::sim

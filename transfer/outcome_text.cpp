@@ -10,9 +10,31 @@
 namespace kvd {
 namespace {
 
-std::string Seconds(int32_t milliseconds) {
-    if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000);
-    return std::to_string(milliseconds / 1000) + "." + std::to_string(milliseconds % 1000 / 100);
+// A time-out as the user gave it: below a second in milliseconds, which a tenth of a second
+// would round away.
+std::string Duration(int32_t milliseconds, Phrase say) {
+    if (milliseconds < 1000) {
+        const std::string ms = std::to_string(std::max(milliseconds, 0));
+        return say(ms + " ms", ms + " ミリ秒");
+    }
+    std::string seconds = std::to_string(milliseconds / 1000);
+    if (milliseconds % 1000 != 0) seconds += "." + std::to_string(milliseconds % 1000 / 100);
+    return say(seconds + " s", seconds + " 秒");
+}
+
+// A device's name as it may be shown: its control bytes are never passed to a terminal.
+std::string Shown(std::string name) {
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return name;
+}
+
+// "slot 3 (NAME)", or "slot 3" when the log's name is not known.
+std::string SlotAndLog(const OperationReport& report, Phrase say) {
+    const std::string slot = std::to_string(report.slot);
+    if (report.logName.empty()) return say("slot " + slot, "スロット " + slot);
+    const std::string name = Shown(report.logName);
+    return say("slot " + slot + " (" + name + ")", "スロット " + slot + "（" + name + "）");
 }
 
 std::string OpenFailure(PortOpenError error, const std::string& port, Phrase say) {
@@ -39,14 +61,14 @@ std::string CauseSentence(const CallOutcome& outcome, bool inTransfer, Phrase sa
     const std::string block = std::to_string(std::max<int64_t>(outcome.blockIndex, 0));
     switch (outcome.cause) {
         case FailureCause::TimedOut: {
-            const std::string seconds = Seconds(outcome.timeoutMs);
+            const std::string wait = Duration(outcome.timeoutMs, say);
             if (inTransfer)
-                return say("the device stopped answering (timed out after " + seconds +
-                               " s at block " + block + ")",
-                           "装置の応答が止まりました（ブロック " + block + " で " + seconds +
-                               " 秒のタイムアウト）");
-            return say("the device stopped answering (timed out after " + seconds + " s)",
-                       "装置の応答が止まりました（" + seconds + " 秒のタイムアウト）");
+                return say("the device stopped answering (timed out after " + wait + " at block " +
+                               block + ")",
+                           "装置の応答が止まりました（ブロック " + block + " で " + wait +
+                               "のタイムアウト）");
+            return say("the device stopped answering (timed out after " + wait + ")",
+                       "装置の応答が止まりました（" + wait + "のタイムアウト）");
         }
         case FailureCause::Disconnected:
             return say("the device was disconnected", "装置との接続が切れました");
@@ -121,15 +143,28 @@ std::string RefusalStatus(const std::string& command, const std::string& reply) 
 }
 
 // A refusal of a slot command. The device says no with one status for an empty slot and for
-// whatever else keeps it from the request, so the sentence says what it refused, not why.
+// whatever else keeps it from the request; its list tells the two apart where it was read.
 std::string RefusedSlot(const OperationReport& report, Phrase say) {
     const std::string slot = std::to_string(report.slot);
+    if (report.listing == SlotListing::Empty)
+        return say("slot " + slot + " is empty", "スロット " + slot + " は空です");
     const bool deleting =
         LookupCommandId(report.command) == LookupCommandId(command_line::DeleteLog(0));
-    std::string sentence = deleting ? say("the device refused to delete slot " + slot,
-                                          "装置がスロット " + slot + " の削除を拒否しました")
-                                    : say("the device refused to send slot " + slot,
-                                          "装置がスロット " + slot + " の送信を拒否しました");
+    std::string sentence;
+    if (report.listing == SlotListing::Listed) {
+        const std::string log = SlotAndLog(report, say);
+        sentence =
+            deleting
+                ? say("the device refused to delete " + log + " although its list shows that log",
+                      "装置はリストにある" + log + "の削除を拒否しました")
+                : say("the device refused to send " + log + " although its list shows that log",
+                      "装置はリストにある" + log + "の送信を拒否しました");
+    } else {
+        sentence = deleting ? say("the device refused to delete slot " + slot,
+                                  "装置がスロット " + slot + " の削除を拒否しました")
+                            : say("the device refused to send slot " + slot,
+                                  "装置がスロット " + slot + " の送信を拒否しました");
+    }
     const std::string status = RefusalStatus(report.command, report.outcome.reply);
     if (!status.empty())
         sentence += say(" (status " + status + ")", "（ステータス " + status + "）");
@@ -184,15 +219,23 @@ std::string DescribeFailure(const OperationReport& report, const std::string& po
                             bool withCommand) {
     const Phrase say(langId);
     std::string sentence;
+    const CallOutcome& outcome = report.outcome;
     if (report.Cancelled()) {
         sentence = say("cancelled", "中止しました");
+    } else if (report.slot >= 0 && outcome.failure == CallFailure::Open &&
+               outcome.openError == PortOpenError::NotFound) {
+        // The operation had the port a moment ago: it went with the device.
+        sentence = say("the device was disconnected", "装置との接続が切れました");
     } else {
-        const CallOutcome& outcome = report.outcome;
         const bool inTransfer = outcome.failure == CallFailure::Transfer;
         if (outcome.failure != CallFailure::Open && outcome.failure != CallFailure::Completion)
             sentence = CauseSentence(outcome, inTransfer, say);
         if (sentence.empty()) sentence = StageSentence(report, port, say);
     }
+    // Which log it was: a refusal names its slot in its own words.
+    const bool refused = !report.Cancelled() && outcome.failure == CallFailure::Refused;
+    if (report.slot >= 0 && !refused)
+        sentence = SlotAndLog(report, say) + say(": ", "：") + sentence;
     if (withCommand && !report.command.empty()) {
         const std::string reply = Trimmed(report.outcome.reply);
         sentence += " ('" + report.command + "'" +
@@ -244,6 +287,53 @@ std::string DescribeLogWarning(const SavedLog& log, uint16_t langId) {
     if (langId != kLangIdJapanese) return log.deviceName + ": " + log.warning;
     return log.deviceName + ": ログが保持できる最後の時刻を過ぎた測位点 " +
            std::to_string(log.fixesLeftOut) + " 件を省きました";
+}
+
+std::string DescribeRetry(const OperationReport& failed, const std::string& port, uint16_t langId) {
+    const Phrase say(langId);
+    return DescribeFailure(failed, port, langId) +
+           say("; asking for it once more", "。もう一度要求します");
+}
+
+std::string DescribeSlotResult(const SlotResult& result, const std::string& port, uint16_t langId,
+                               bool withCommand) {
+    if (result.status == SlotStatus::Saved) return {};
+    const Phrase say(langId);
+    std::string sentence = DescribeFailure(result.report, port, langId, withCommand);
+    if (result.status == SlotStatus::NotReceived)
+        sentence += say("; not received in two tries, the log stays on the device",
+                        "。2 回試しても受信できませんでした。ログは装置に残っています");
+    return sentence;
+}
+
+std::vector<std::string> DescribeDeleteProgress(const DeleteProgress& progress,
+                                                const std::vector<RowEntry>& rows,
+                                                uint16_t langId) {
+    const Phrase say(langId);
+    const auto slotList = [&](const std::vector<int>& slots) {
+        std::string list;
+        for (const int slot : slots) {
+            OperationReport named;
+            named.slot = slot;
+            if (slot >= 0 && static_cast<std::size_t>(slot) < rows.size() &&
+                !rows[static_cast<std::size_t>(slot)].invalid)
+                named.logName = rows[static_cast<std::size_t>(slot)].name;
+            if (!list.empty()) list += say(", ", "、");
+            list += SlotAndLog(named, say);
+        }
+        return list;
+    };
+    std::vector<std::string> lines;
+    if (!progress.deleted.empty())
+        lines.push_back(say("already deleted: ", "削除済み：") + slotList(progress.deleted));
+    if (progress.unsure)
+        lines.push_back(say("whether " + slotList({*progress.unsure}) +
+                                " was deleted is not known: its answer did not come",
+                            "削除されたか分かりません：" + slotList({*progress.unsure}) +
+                                "（応答がありませんでした）"));
+    if (!progress.untried.empty())
+        lines.push_back(say("not tried: ", "削除を試していません：") + slotList(progress.untried));
+    return lines;
 }
 
 }  // namespace kvd

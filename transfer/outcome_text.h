@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "transfer/log_saver.h"
 #include "transfer/transfer_operations.h"
@@ -18,11 +19,25 @@
 namespace kvd {
 
 // Japanese for 0x0411, English otherwise. `port` names the port in the sentences about
-// opening it. A slot command the device refused is told with the status its reply carried.
+// opening it. A failed slot command names the slot and its log; one the device refused is told
+// with the status its reply carried, or as an empty slot where the list showed it so.
 // With `withCommand` the command line and the device's reply are added in parentheses (for a
 // verbose mode).
 std::string DescribeFailure(const OperationReport& report, const std::string& port, uint16_t langId,
                             bool withCommand = false);
+
+// A transfer that broke off and is asked for once more: the failure, then that it is.
+std::string DescribeRetry(const OperationReport& failed, const std::string& port, uint16_t langId);
+
+// A slot of a get that did not end saved: refused (empty, or a log the device would not
+// send) or not received in two tries. Empty for a saved slot.
+std::string DescribeSlotResult(const SlotResult& result, const std::string& port, uint16_t langId,
+                               bool withCommand = false);
+
+// One line each for the slots a delete that stopped had already deleted, the one it cannot
+// tell, and those it never tried; logs named by `rows` where it holds them.
+std::vector<std::string> DescribeDeleteProgress(const DeleteProgress& progress,
+                                                const std::vector<RowEntry>& rows, uint16_t langId);
 
 // What became of a log that was not simply converted: saved in some formats only, kept raw,
 // not saved, cancelled. Empty for a log whose files were all written.

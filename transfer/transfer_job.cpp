@@ -25,7 +25,7 @@ std::vector<std::filesystem::path> FilesToKeep(const GetJobResult& result,
 
 // What one Get does with each log that arrives: counted, saved, noted in the record, and
 // remembered by its size and hash so that a later delete knows what came.
-struct TransferJob::Download {
+struct TransferJob::Download final : SlotEvents {
     struct Arrival {
         uint64_t size = 0;
         uint64_t hash = 0;
@@ -67,6 +67,12 @@ struct TransferJob::Download {
         static_cast<const TransferJob*>(context)->observer_.OnConversionProgress(percent, fileName);
     }
 
+    void OnRetry(const OperationReport& failed) override { job.observer_.OnTransferRetry(failed); }
+    // Counted as handled, so that the logs after it keep their place in "log k of n".
+    void OnGivenUp(const SlotResult& result) override {
+        job.observer_.OnLogNotReceived(result, ++arrived, count);
+    }
+
     const TransferJob& job;
     LogSaver saver;
     RecordedDownload recorded;
@@ -84,14 +90,9 @@ bool GetJobResult::AllSaved() const {
                                      [](const SavedLog& log) { return log.Succeeded(); });
 }
 
-std::vector<int> GetJobResult::Deleted() const {
-    std::vector<int> gone;
-    if (!deleteReport) return gone;
-    // Slots go in ascending order and the first failure stops the rest.
-    for (const int slot : deleteTried)
-        if (deleteReport->Succeeded() || (deleteReport->slot >= 0 && slot < deleteReport->slot))
-            gone.push_back(slot);
-    return gone;
+DeleteProgress GetJobResult::DeleteSteps() const {
+    if (!deleteReport) return {};
+    return SplitDeleteProgress(*deleteReport, deleteTried);
 }
 
 TransferJob::TransferJob(JobInputs inputs, JobObserver& observer)
@@ -158,7 +159,7 @@ GetJobResult TransferJob::Get(std::span<const int> slots, const std::vector<RowE
     settings.progressContext = &download;
     // The folder stays with the saver: the device link only hands the log over.
     result.report = GetEachFile(settings, slots, std::string(), &Download::Complete, &download,
-                                result.slotResults);
+                                result.slotResults, rows, &download);
     result.logs = download.saver.Logs();
     result.recordErrors = download.recorded.recordErrors;
 
@@ -175,7 +176,7 @@ GetJobResult TransferJob::Get(std::span<const int> slots, const std::vector<RowE
                                          "its files cannot be flushed to the disk: " + error);
             result.deleteTried.clear();
         }
-        if (!result.deleteTried.empty()) result.deleteReport = Delete(result.deleteTried);
+        if (!result.deleteTried.empty()) result.deleteReport = Delete(result.deleteTried, rows);
     }
     return result;
 }
@@ -185,10 +186,13 @@ std::vector<int> TransferJob::SafeToDelete(const GetJobResult& result,
                                            const Download& download) const {
     std::string damage;
     const SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(inputs_.folder), damage);
-    // The handler ran once for each slot saved or not saved, in slot order.
+    // The handler ran once for each slot saved or not saved, in slot order; never for one the
+    // device refused or whose transfer broke off.
+    const auto reachedHandler = [](const SlotResult& slot) {
+        return slot.status == SlotStatus::Saved || slot.status == SlotStatus::NotSaved;
+    };
     const auto handled =
-        std::count_if(result.slotResults.begin(), result.slotResults.end(),
-                      [](const SlotResult& slot) { return slot.status != SlotStatus::Refused; });
+        std::count_if(result.slotResults.begin(), result.slotResults.end(), reachedHandler);
     if (!damage.empty() || static_cast<std::size_t>(handled) != result.logs.size() ||
         result.logs.size() != download.arrivals.size()) {
         for (const SlotResult& slot : result.slotResults)
@@ -198,7 +202,9 @@ std::vector<int> TransferJob::SafeToDelete(const GetJobResult& result,
     std::vector<int> safe;
     std::size_t k = 0;
     for (const SlotResult& slot : result.slotResults) {
-        if (slot.status == SlotStatus::Refused) continue;
+        if (slot.status == SlotStatus::NotReceived)
+            observer_.OnKeptOnDevice(slot.slot, slot.report.logName, "not received");
+        if (!reachedHandler(slot)) continue;
         const SavedLog& log = result.logs[k];
         const Download::Arrival& arrival = download.arrivals[k];
         ++k;
@@ -240,10 +246,11 @@ std::vector<RowEntry> TransferJob::UnsavedAmong(const std::vector<RowEntry>& row
     return unsaved;
 }
 
-OperationReport TransferJob::Delete(std::span<const int> slots) const {
+OperationReport TransferJob::Delete(std::span<const int> slots,
+                                    const std::vector<RowEntry>& rows) const {
     TransferSettings settings = Settings();
     settings.cancel = nullptr;
-    return DeleteSelectedFiles(settings, slots);
+    return DeleteSelectedFiles(settings, slots, rows);
 }
 
 }  // namespace kvd

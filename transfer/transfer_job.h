@@ -65,6 +65,13 @@ class JobObserver {
     }
     // Log `index` (from 1) of `count` has arrived whole; its conversion follows.
     virtual void OnLogArrived(int index, int count) { (void)index, (void)count; }
+    // A log's transfer broke off (failed says where and why); it is asked for once more.
+    virtual void OnTransferRetry(const OperationReport& failed) { (void)failed; }
+    // It broke off again: log `index` (from 1) of `count` stays on the device, and the job
+    // goes on with the next.
+    virtual void OnLogNotReceived(const SlotResult& result, int index, int count) {
+        (void)result, (void)index, (void)count;
+    }
     virtual void OnConversionProgress(int32_t percent, const char* fileName) {
         (void)percent, (void)fileName;
     }
@@ -98,8 +105,9 @@ struct GetJobResult {
 
     // Every slot saved and noted, and the download went through.
     bool AllSaved() const;
-    // The slots deleteReport says are gone: all tried ones before the one that failed.
-    std::vector<int> Deleted() const;
+    // Where the delete after saving stands: the slots gone, the one it cannot tell, the rest.
+    DeleteProgress DeleteSteps() const;
+    std::vector<int> Deleted() const { return DeleteSteps().deleted; }
 };
 
 class TransferJob {
@@ -128,9 +136,10 @@ class TransferJob {
                               std::string& damage) const;
 
     // Downloads the logs of `slots` and saves each into the folder at once, noting it in the
-    // folder's record. Goes on past a slot the device refuses and a log that cannot be saved;
-    // a failure of the link or the cancel request stops it. `rows` is the device's list when
-    // it was read (needed to delete after saving). With DeleteAfterSaving::Yes, once every
+    // folder's record. Goes on past a slot the device refuses, a log that cannot be saved and
+    // a log whose transfer breaks off twice (see GetEachFile); a failure of the link or the
+    // cancel request stops it. `rows` is the device's list when it was read (needed to delete
+    // after saving; it also names the logs in the reports). With DeleteAfterSaving::Yes, once every
     // log has been handled and nothing asked the run to stop, the logs that are saved in the
     // folder (their files read back against the record) and are what the device listed are
     // deleted from it, once their files and the record are synced to the disk.
@@ -143,8 +152,10 @@ class TransferJob {
                                        std::span<const int> slots) const;
 
     // Deletes the logs of `slots`. Neither the cancel request nor anything else stops it
-    // half-way: a half-done delete would leave the user guessing.
-    OperationReport Delete(std::span<const int> slots) const;
+    // half-way: a half-done delete would leave the user guessing. `rows` (the list the slots
+    // were chosen from) names a slot the device refuses.
+    OperationReport Delete(std::span<const int> slots,
+                           const std::vector<RowEntry>& rows = {}) const;
 
   private:
     struct Download;

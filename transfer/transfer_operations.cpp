@@ -26,6 +26,7 @@ bool Exchange(const std::string& command, int slot, DeviceCall call,
     report.slot = slot;
     report.command = command.substr(0, command.find('\n'));
     report.outcome = outcome;
+    report.logName = outcome.fileName;
     return false;
 }
 
@@ -107,15 +108,100 @@ OperationReport GetSelectedFiles(const TransferSettings& settings, std::span<con
     return report;
 }
 
+namespace {
+
+// A transfer that broke off for a reason the next try may not meet: a block garbled, cut
+// short or never sent, or the device giving the batch up. Not a line that is gone, the
+// caller's cancel, or a lack of memory.
+bool WorthAnotherTry(const OperationReport& report) {
+    if (report.status != CallStatus::Failed || report.outcome.failure != CallFailure::Transfer)
+        return false;
+    switch (report.outcome.cause) {
+        case FailureCause::None:
+        case FailureCause::TimedOut:
+        case FailureCause::BadData:
+        case FailureCause::DeviceCancelled:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsRefusal(const OperationReport& report) {
+    return report.status == CallStatus::Failed && report.outcome.failure == CallFailure::Refused &&
+           report.slot >= 0;
+}
+
+const RowEntry* RowAt(const std::vector<RowEntry>& rows, int slot) {
+    if (slot < 0 || static_cast<std::size_t>(slot) >= rows.size()) return nullptr;
+    return &rows[static_cast<std::size_t>(slot)];
+}
+
+// The log of a failed slot command by the name the user saw in the list; the name its block 0
+// gave when the list was not read.
+void NameLog(OperationReport& report, const std::vector<RowEntry>& rows) {
+    const RowEntry* row = RowAt(rows, report.slot);
+    if (row != nullptr && !row->invalid) report.logName = row->name;
+}
+
+void NoteListing(OperationReport& report, const std::vector<RowEntry>& rows) {
+    const RowEntry* row = RowAt(rows, report.slot);
+    if (row == nullptr) return;
+    report.listing = row->invalid ? SlotListing::Empty : SlotListing::Listed;
+    NameLog(report, rows);
+}
+
+// The list as it stands, for telling refusals apart; empty when it cannot be read. The mode
+// switch of the operation is still in force.
+std::vector<RowEntry> ListNow(const TransferSettings& settings) {
+    OperationReport ignored;
+    std::string reply;
+    DeviceCall call;
+    call.replyOut = &reply;
+    if (!Exchange(command_line::kLogList, -1, call, settings, ignored)) return {};
+    return ApplyListReply(reply, kGpsLogRowCount);
+}
+
+// A broken batch can leave the device anywhere inside it; the next command needs its prompt.
+// A cancel during this is seen by the next command, which then sends nothing.
+void BackToPrompt(const TransferSettings& settings) {
+    RecoverDeviceLink(settings.port, kRecoveryQuietMs, settings.cancel);
+}
+
+}  // namespace
+
 OperationReport GetEachFile(const TransferSettings& settings, std::span<const int> slots,
                             const std::string& folder, CompletionCallback handler,
-                            void* handlerContext, std::vector<SlotResult>& results) {
+                            void* handlerContext, std::vector<SlotResult>& results,
+                            const std::vector<RowEntry>& rows, SlotEvents* events) {
     OperationReport report;
     if (!Exchange(kModeCommand, -1, {}, settings, report)) return report;
-    for (const int slot : Ascending(slots)) {
+    const auto download = [&](int slot, OperationReport& item) {
         const DeviceCall call = DownloadCall(settings, folder, handler, handlerContext);
+        const bool ok = Exchange(command_line::GetLog(slot), slot, call, settings, item);
+        if (!ok) NameLog(item, rows);
+        return ok;
+    };
+    for (const int slot : Ascending(slots)) {
         OperationReport item;
-        if (Exchange(command_line::GetLog(slot), slot, call, settings, item)) {
+        bool ok = download(slot, item);
+        if (!ok && WorthAnotherTry(item)) {
+            // The data block that broke is never answered with NAK: the transfer ends there,
+            // and the log is asked for again from its start.
+            if (events != nullptr) events->OnRetry(item);
+            BackToPrompt(settings);
+            const std::string firstName = item.logName;
+            item = {};
+            ok = download(slot, item);
+            if (item.logName.empty()) item.logName = firstName;
+            if (!ok && WorthAnotherTry(item)) {
+                results.push_back({slot, SlotStatus::NotReceived, item});
+                if (events != nullptr) events->OnGivenUp(results.back());
+                BackToPrompt(settings);
+                continue;
+            }
+        }
+        if (ok) {
             results.push_back({slot, SlotStatus::Saved, {}});
             continue;
         }
@@ -129,16 +215,48 @@ OperationReport GetEachFile(const TransferSettings& settings, std::span<const in
         }
         return item;
     }
+    const bool refused = std::any_of(results.begin(), results.end(), [](const SlotResult& r) {
+        return r.status == SlotStatus::Refused;
+    });
+    if (refused) {
+        const std::vector<RowEntry> listed = rows.empty() ? ListNow(settings) : rows;
+        for (SlotResult& result : results)
+            if (result.status == SlotStatus::Refused) NoteListing(result.report, listed);
+    }
     return report;
 }
 
-OperationReport DeleteSelectedFiles(const TransferSettings& settings, std::span<const int> slots) {
+OperationReport DeleteSelectedFiles(const TransferSettings& settings, std::span<const int> slots,
+                                    const std::vector<RowEntry>& rows) {
     OperationReport report;
     if (!Exchange(kModeCommand, -1, {}, settings, report)) return report;
     for (const int slot : Ascending(slots)) {
-        if (!Exchange(command_line::DeleteLog(slot), slot, {}, settings, report)) break;
+        if (Exchange(command_line::DeleteLog(slot), slot, {}, settings, report)) continue;
+        if (IsRefusal(report))
+            NoteListing(report, rows.empty() ? ListNow(settings) : rows);
+        else
+            NameLog(report, rows);
+        break;
     }
     return report;
+}
+
+DeleteProgress SplitDeleteProgress(const OperationReport& report, std::span<const int> slots) {
+    DeleteProgress progress;
+    const CallFailure failure = report.outcome.failure;
+    // The line of the failed slot went out unless the port would not open, the line could not
+    // be sent or a cancel came first; then only an answer would have told what the device did.
+    const bool lineSent = failure != CallFailure::Open && failure != CallFailure::Unsendable &&
+                          !(report.Cancelled() && report.outcome.bytesHeard == 0);
+    for (const int slot : Ascending(slots)) {
+        if (report.Succeeded() || (report.slot >= 0 && slot < report.slot))
+            progress.deleted.push_back(slot);
+        else if (slot != report.slot || !lineSent)
+            progress.untried.push_back(slot);
+        else if (failure != CallFailure::Refused)
+            progress.unsure = slot;
+    }
+    return progress;
 }
 
 OperationReport SendUpdateFile(const TransferSettings& settings, const std::string& commandLine,

@@ -54,24 +54,22 @@ TEST(CliDevice, DeleteThenList) {
     EXPECT_NE(listed.output.find("2  (empty)\n"), std::string::npos) << listed.output;
 
     // Slot 1 goes, slot 2 is empty: both are said, and the empty one is an item that failed.
+    // The list, asked for after the refusal, tells the empty slot from a refused log.
     const test::CommandResult again = RunCommand(OnPort(sim) + " delete --yes 1 2");
     EXPECT_EQ(again.exitCode, 3) << again.output;
     EXPECT_NE(again.output.find("deleted slot 1\n"), std::string::npos) << again.output;
-    EXPECT_NE(
-        again.output.find("kvd2730-cli: delete: the device refused to delete slot 2 (status 2)\n"),
-        std::string::npos)
+    EXPECT_NE(again.output.find("kvd2730-cli: delete: slot 2 is empty\n"), std::string::npos)
         << again.output;
     EXPECT_EQ(again.output.find("DeleteLog"), std::string::npos) << again.output;
     const test::CommandResult verbose =
         RunCommand("{ " + OnPort(sim) + " -v delete --yes 2 2>&1 >/dev/null; }");
-    EXPECT_NE(verbose.output.find("the device refused to delete slot 2 (status 2) ('DeleteLog 2' "
-                                  "answered 'DeleteLog 2')"),
+    EXPECT_NE(verbose.output.find("slot 2 is empty ('DeleteLog 2' answered 'DeleteLog 2')"),
               std::string::npos)
         << verbose.output;
 }
 
 // A refusal is not always an empty slot: the device answers a log it holds with a status of
-// its own, and the line says which command it refused and that status, not "empty".
+// its own, and the line says which log it refused and that status, not "empty".
 // Without a terminal to ask on, delete needs --yes: a script that forgot it deletes nothing.
 TEST(CliDevice, DeleteWithoutATerminalNeedsYes) {
     test::TempDir dir;
@@ -93,16 +91,21 @@ TEST(CliDevice, ARefusalNamesTheCommandAndTheDevicesStatus) {
     test::TempDir dir;
     const Case cases[] = {
         {"status:9@GetLog 0", "get 0 -o " + Quote(dir.str()),
-         "kvd2730-cli: get: the device refused to send slot 0 (status 9)\n"},
+         "kvd2730-cli: get: the device refused to send slot 0 ({log}) although its list shows "
+         "that log (status 9)\n"},
         {"status:9@DeleteLog 0", "delete --yes 0",
-         "kvd2730-cli: delete: the device refused to delete slot 0 (status 9)\n"},
+         "kvd2730-cli: delete: the device refused to delete slot 0 ({log}) although its list "
+         "shows that log (status 9)\n"},
     };
     for (const Case& c : cases) {
         test::SimProcess sim({"--trips", "2", "--fixes", "3", "--fault", c.fault});
+        const std::string log = LogNames(sim.Port()).value().at(0);
+        std::string says = c.says;
+        says.replace(says.find("{log}"), 5, log);
         const test::CommandResult run =
             RunCommand("{ " + OnPort(sim) + " --offline " + c.command + " >/dev/null; } 2>&1");
         EXPECT_EQ(run.exitCode, 3) << c.command << "\n" << run.output;
-        EXPECT_EQ(run.output.rfind(c.says, 0), 0u) << run.output;
+        EXPECT_EQ(run.output.rfind(says, 0), 0u) << run.output;
         EXPECT_EQ(run.output.find("empty"), std::string::npos) << run.output;
     }
 }
@@ -241,8 +244,7 @@ TEST(CliGet, GoesOnPastAnEmptySlotAndSumsUp) {
     const test::CommandResult run =
         RunCommand(OnPort(sim) + " --offline get 0 4 1 -o " + Quote(dir.str()));
     EXPECT_EQ(run.exitCode, 3) << run.output;
-    EXPECT_NE(run.output.find("kvd2730-cli: get: the device refused to send slot 4 (status 2)\n"),
-              std::string::npos)
+    EXPECT_NE(run.output.find("kvd2730-cli: get: slot 4 is empty\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("summary: 2 logs saved, 1 slot refused\n"), std::string::npos)
         << run.output;

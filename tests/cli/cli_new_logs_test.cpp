@@ -123,21 +123,26 @@ TEST(CliNewLogs, ADifferentTripUnderAnOldNameIsNew) {
     EXPECT_EQ(SavedLogRecord::Load(out, damage).Entries().size(), 2u);
 }
 
+// A log the device cuts off every time it is asked (twice in the run) is left new; the next
+// run, with a device that sends it, takes exactly that log.
 TEST(CliNewLogs, ALogCutOffTakesItsTurnAgain) {
-    test::SimProcess sim(
-        {"--trips", "3", "--fixes", "300", "--fault", "cancel@GetLog 1", "--fault-once"});
-    const std::vector<std::string> names = test::LogNames(sim.Port()).value();
     test::TempDir dir;
     const std::string out = " -o " + Quote(dir.str());
-    const test::CommandResult cut = RunCommand(OfflineOnPort(sim) + " get --all --new" + out);
-    EXPECT_NE(cut.exitCode, 0) << cut.output;
-    EXPECT_EQ(Written(cut.output), std::vector<std::string>{names[0] + ".kml"}) << cut.output;
-
+    std::vector<std::string> names;
+    {
+        test::SimProcess sim({"--trips", "3", "--fixes", "300", "--fault", "cancel@GetLog 1"});
+        names = test::LogNames(sim.Port()).value();
+        const test::CommandResult cut = RunCommand(OfflineOnPort(sim) + " get --all --new" + out);
+        EXPECT_EQ(cut.exitCode, 3) << cut.output;
+        std::vector<std::string> saved{names[0] + ".kml", names[2] + ".kml"};
+        std::sort(saved.begin(), saved.end());
+        EXPECT_EQ(Written(cut.output), saved) << cut.output;
+    }
+    test::SimProcess sim({"--trips", "3", "--fixes", "300"});  // the same trips
+    ASSERT_EQ(test::LogNames(sim.Port()).value(), names);
     const test::CommandResult again = RunCommand(OfflineOnPort(sim) + " get --all --new" + out);
     ASSERT_EQ(again.exitCode, 0) << again.output;
-    std::vector<std::string> rest{names[1] + ".kml", names[2] + ".kml"};
-    std::sort(rest.begin(), rest.end());
-    EXPECT_EQ(Written(again.output), rest) << again.output;
+    EXPECT_EQ(Written(again.output), std::vector<std::string>{names[1] + ".kml"}) << again.output;
 }
 
 TEST(CliNewLogs, ADamagedRecordIsReportedAndEverythingIsNew) {

@@ -27,6 +27,21 @@ std::vector<std::string> ErrorLines(const std::string& output) {
     return lines;
 }
 
+// The lines that tell of a transfer asked for again: not errors, the run may still succeed.
+std::vector<std::string> RetryLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("; asking for it once more") != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+// "{log}" in a row's message stands for the name of the log in slot 1.
+std::string WithLog(std::string text, const std::string& log) {
+    if (const auto at = text.find("{log}"); at != std::string::npos) text.replace(at, 5, log);
+    return text;
+}
+
 struct FaultRow {
     const char* name;
     std::string fault;    // the --fault argument, aimed at the second download
@@ -34,6 +49,9 @@ struct FaultRow {
     std::string message;  // part of the one error line; empty when the get succeeds
     std::string keptAs;   // the KML name of slot 1 when it succeeds under another name
     bool devicePluggedIn = true;
+    // Part of the line that says the transfer broke off and is asked for again; the fault
+    // fires once, so the second try saves the log. Empty when no second try is made.
+    std::string retried = "";
 };
 
 FaultRow Fails(const char* name, std::string fault, std::string message) {
@@ -42,6 +60,10 @@ FaultRow Fails(const char* name, std::string fault, std::string message) {
 
 FaultRow Succeeds(const char* name, std::string fault, std::string keptAs = "") {
     return {name, std::move(fault), 0, "", std::move(keptAs), true};
+}
+
+FaultRow Retried(const char* name, std::string fault, std::string retried) {
+    return {name, std::move(fault), 0, "", "", true, std::move(retried)};
 }
 
 class FaultMatrix : public testing::TestWithParam<FaultRow> {};
@@ -62,6 +84,13 @@ TEST_P(FaultMatrix, GetFailsCleanlyOrSucceeds) {
     EXPECT_EQ(run.exitCode, row.exitCode) << run.output;
 
     const std::vector<std::string> errors = ErrorLines(run.output);
+    const std::vector<std::string> retries = RetryLines(run.output);
+    if (row.retried.empty()) {
+        EXPECT_TRUE(retries.empty()) << run.output;
+    } else {
+        ASSERT_EQ(retries.size(), 1u) << run.output;
+        EXPECT_EQ(retries[0].rfind(WithLog(row.retried, logs[1]), 0), 0u) << retries[0];
+    }
     std::vector<std::string> expected{logs[0] + ".kml"};
     if (row.message.empty()) {
         EXPECT_TRUE(errors.empty()) << run.output;
@@ -70,7 +99,7 @@ TEST_P(FaultMatrix, GetFailsCleanlyOrSucceeds) {
     } else {
         ASSERT_EQ(errors.size(), 1u) << run.output;
         EXPECT_EQ(errors[0].rfind("kvd2730-cli: get: ", 0), 0u) << errors[0];
-        EXPECT_NE(errors[0].find(row.message), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(WithLog(row.message, logs[1])), std::string::npos) << errors[0];
         // Only a failure of the link stops the run; the log after a refused slot still comes.
         if (row.exitCode == 3) expected.push_back(logs[2] + ".kml");
     }
@@ -88,33 +117,41 @@ TEST_P(FaultMatrix, GetFailsCleanlyOrSucceeds) {
 INSTANTIATE_TEST_SUITE_P(
     Download, FaultMatrix,
     testing::Values(
-        Fails("NoEcho", "no-echo", "the device stopped answering (timed out after 0.3 s)"),
+        Fails("NoEcho", "no-echo", "slot 1: the device stopped answering (timed out after 300 ms)"),
         Succeeds("WrongEcho", "wrong-echo"),
-        Fails("SilenceAfterTwentyBytes", "silence-after:20",
-              "the device stopped answering (timed out after 0.3 s at block 0)"),
-        Fails("OverlongLine", "long-line", "the device's reply could not be read"),
+        // A transfer that breaks off is asked for once more from its start: a fault that
+        // fires once costs that one try. Before block 0 has come, the log has no name yet.
+        Retried("SilenceAfterTwentyBytes", "silence-after:20",
+                "slot 1: the device stopped answering (timed out after 300 ms at block 0)"),
+        Fails("OverlongLine", "long-line", "slot 1: the device's reply could not be read"),
         // A slot that holds a log, refused with a status of the device's choosing.
         FaultRow{"RefusalStatus", "status:7", 3,
-                 "get: the device refused to send slot 1 (status 7)", "", true},
-        Fails("BadCrc", "bad-crc:2", "the transfer was garbled at block 1"),
-        Fails("BadComplement", "bad-complement:2", "the transfer was garbled at block 1"),
-        Fails("SkippedBlock", "skip-block:2", "the transfer was garbled at block 1"),
+                 "get: the device refused to send slot 1 ({log}) although its list shows that "
+                 "log (status 7)",
+                 "", true},
+        Retried("BadCrc", "bad-crc:2", "slot 1 ({log}): the transfer was garbled at block 1"),
+        Retried("BadComplement", "bad-complement:2",
+                "slot 1 ({log}): the transfer was garbled at block 1"),
+        Retried("SkippedBlock", "skip-block:2",
+                "slot 1 ({log}): the transfer was garbled at block 1"),
         Succeeds("RepeatedBlock", "repeat-block:2"),
-        Fails("Stall", "stall:2",
-              "the device stopped answering (timed out after 0.3 s at block 2)"),
-        Fails("Cancel", "cancel:2", "the device cancelled the transfer"),
-        Fails("Garbage", "garbage:2", "the transfer was garbled at block 1"),
-        Fails("SizeLarger", "size-larger", "the transfer was garbled"),
-        Fails("SizeSmaller", "size-smaller", "the transfer was garbled"),
-        Fails("SizeNegative", "size-negative", "the transfer was garbled at block 0"),
-        Fails("SizeHuge", "size-huge", "the transfer was garbled at block 0"),
-        Fails("BrokenEndOfFile", "broken-eot", "the transfer was garbled"),
-        FaultRow{"Unplug", "unplug:2", 1, "the device was disconnected", "", false},
+        Retried("Stall", "stall:2",
+                "slot 1 ({log}): the device stopped answering (timed out after 300 ms at block 2)"),
+        Retried("Cancel", "cancel:2", "slot 1 ({log}): the device cancelled the transfer"),
+        Retried("Garbage", "garbage:2", "slot 1 ({log}): the transfer was garbled at block 1"),
+        Retried("SizeLarger", "size-larger", "slot 1 ({log}): the transfer was garbled"),
+        Retried("SizeSmaller", "size-smaller", "slot 1 ({log}): the transfer was garbled"),
+        Retried("SizeNegative", "size-negative", "slot 1: the transfer was garbled at block 0"),
+        Retried("SizeHuge", "size-huge", "slot 1: the transfer was garbled at block 0"),
+        Retried("BrokenEndOfFile", "broken-eot", "slot 1 ({log}): the transfer was garbled"),
+        // A line that is gone is not asked again: it is said at once, with the log it took.
+        FaultRow{"Unplug", "unplug:2", 1, "get: slot 1 ({log}): the device was disconnected", "",
+                 false},
         Succeeds("NameClimbsUp", "file-name:../evil.LOG", "evil.LOG.kml"),
         Succeeds("AbsoluteName", "file-name:/etc/x", "x.kml"),
         Succeeds("DriveName", "file-name:C:\\x", "x.kml"),
-        Fails("DotDotName", "file-name:..", "the transfer was garbled at block 0"),
-        Fails("EmptyName", "file-name:", "the transfer was garbled at block 0")),
+        Retried("DotDotName", "file-name:..", "slot 1: the transfer was garbled at block 0"),
+        Retried("EmptyName", "file-name:", "slot 1: the transfer was garbled at block 0")),
     [](const auto& test) { return std::string(test.param.name); });
 
 struct UploadRow {
@@ -159,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UploadRow{"CInsteadOfAck", "c-for-ack", 0, ""},
                     UploadRow{"Cancel", "cancel:2", 1, "the device cancelled the transfer"},
                     UploadRow{"Stall", "stall:2", 1,
-                              "the device stopped answering (timed out after 0.3 s at block"},
+                              "the device stopped answering (timed out after 300 ms at block"},
                     UploadRow{"BrokenEndOfFile", "broken-eot", 1, "the transfer was garbled"},
                     UploadRow{"RefusalStatus", "status:2", 1, "the device refused the request"}),
     [](const auto& test) { return std::string(test.param.name); });

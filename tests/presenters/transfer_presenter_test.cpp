@@ -371,6 +371,37 @@ TEST(TransferPresenter, AFormatThatCannotBeWrittenFailsAloneAndIsSaid) {
     EXPECT_TRUE(bench.view.newMarks.at(0));
 }
 
+// A log whose transfer breaks twice is asked for twice, left on the device and named in the
+// result box; the logs after it still come.
+TEST(TransferPresenter, ALogThatBreaksTwiceIsNamedAndTheGetGoesOn) {
+    for (const uint16_t language : {kLangIdEnglishUs, kLangIdJapanese}) {
+        SCOPED_TRACE(language);
+        Bench bench({"--trips", "3", "--fixes", "300", "--fault", "bad-crc:3@GetLog 1"}, true,
+                    ModeGpsLog, language);
+        const fs::path out = bench.folder("out");
+        bench.Open(out);
+        bench.Tick({0, 1, 2});
+        bench.presenter->OnGet();
+        Lines asked;
+        for (const std::string& line : bench.JournalSinceOpen())
+            if (line.rfind("GetLog", 0) == 0) asked.push_back(line);
+        EXPECT_EQ(asked, (Lines{"GetLog 0", "GetLog 1", "GetLog 1", "GetLog 2"}));
+        ASSERT_EQ(bench.view.boxes.size(), 1u);
+        EXPECT_EQ(bench.view.boxes[0].text, std::string(MessageText(MsgGetDataError, language)));
+        const std::string log = bench.presenter->Rows().at(1).name;
+        const std::string said =
+            language == kLangIdJapanese
+                ? "スロット 1（" + log + "）：転送がブロック 2 で乱れました。2 回試しても"
+                : "slot 1 (" + log + "): the transfer was garbled at block 2; not received in two";
+        EXPECT_NE(bench.view.boxes[0].detail.find(said), std::string::npos)
+            << bench.view.boxes[0].detail;
+        for (const int slot : {0, 2})
+            EXPECT_TRUE(
+                fs::is_regular_file(out / (bench.presenter->Rows().at(slot).name + ".kml")));
+        EXPECT_FALSE(fs::exists(out / (log + ".kml")));
+    }
+}
+
 TEST(TransferPresenter, TheFormatChosenIsKeptAcrossRestartsAndUsedByTheGet) {
     // Logs of several blocks each, so that each reports its progress.
     Bench bench({"--trips", "2", "--fixes", "600"});
@@ -508,6 +539,26 @@ TEST(TransferPresenter, AFailedDeleteRefreshesOnlyWhenItMayHaveRemovedALog) {
         const Lines journal = bench.Journal();
         EXPECT_EQ(journal.back() == "GetLogList", c.refreshed);
     }
+}
+
+// The device refuses the second of three deletes: the box says which logs are already gone
+// and which were not tried, and the list is read again.
+TEST(TransferPresenter, ADeleteThatStopsSaysWhichLogsAreAlreadyGone) {
+    Bench bench({"--trips", "3", "--fixes", "20", "--fault", "status:7@DeleteLog 1"});
+    bench.Open(bench.folder("out"));
+    const std::vector<RowEntry> listed = bench.presenter->Rows();
+    bench.Tick({0, 1, 2});
+    bench.view.answer = true;
+    bench.presenter->OnDelete();
+    ASSERT_EQ(bench.view.boxes.size(), 1u);
+    EXPECT_EQ(bench.view.boxes[0].text, Text(MsgDeleteError));
+    const std::string& detail = bench.view.boxes[0].detail;
+    for (const std::string& line : {"the device refused to delete slot 1 (" + listed[1].name +
+                                        ") although its list shows that log (status 7)",
+                                    "already deleted: slot 0 (" + listed[0].name + ")",
+                                    "not tried: slot 2 (" + listed[2].name + ")"})
+        EXPECT_NE(detail.find(line), std::string::npos) << line << "\n" << detail;
+    EXPECT_EQ(bench.Journal().back(), "GetLogList");
 }
 
 TEST(TransferPresenter, NeitherTheUserNorTheEndOfTheProgramInterruptsADelete) {

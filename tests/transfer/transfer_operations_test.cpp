@@ -27,7 +27,8 @@ TransferSettings Settings(const test::SimProcess& sim) {
 int32_t TakeAnyLog(void*, const uint8_t*, int32_t, const char*, const char*) { return 1; }
 
 // Each refused slot keeps its own reply: a log the device refuses with a status of its choice
-// and an empty slot are told apart by what the device said, and the run goes on past both.
+// and an empty slot are told apart by the list, asked for after the refusals, and the run
+// goes on past both.
 TEST(GetEachFile, KeepsTheDevicesReplyForEachRefusedSlot) {
     test::SimProcess sim({"--trips", "3", "--fixes", "2", "--fault", "status:4@GetLog 1"});
     const std::vector<int> slots{5, 1, 0, 2};
@@ -36,11 +37,13 @@ TEST(GetEachFile, KeepsTheDevicesReplyForEachRefusedSlot) {
         GetEachFile(Settings(sim), slots, ".", TakeAnyLog, nullptr, results);
     ASSERT_TRUE(report.Succeeded());
     ASSERT_EQ(results.size(), 4u);
+    const std::string log = ListLogs(sim.Port())[1].name;
     const std::pair<SlotStatus, std::string> expected[] = {
         {SlotStatus::Saved, ""},
-        {SlotStatus::Refused, "the device refused to send slot 1 (status 4)"},
+        {SlotStatus::Refused, "the device refused to send slot 1 (" + log +
+                                  ") although its list shows that log (status 4)"},
         {SlotStatus::Saved, ""},
-        {SlotStatus::Refused, "the device refused to send slot 5 (status 2)"},
+        {SlotStatus::Refused, "slot 5 is empty"},
     };
     for (std::size_t k = 0; k < results.size(); ++k) {
         const SlotResult& result = results[k];

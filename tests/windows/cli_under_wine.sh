@@ -131,6 +131,25 @@ fault_status=$?
 check "a bad block fails the get (exit $fault_status)" [ $fault_status -ne 0 ]
 check "no file is left of the failed log" [ -z "$(ls -A "$work/fault")" ]
 
+# --- a bad block once costs one more try, not the log -----------------------------------------
+mkdir -p "$work/retry"
+start_sim --trips 2 --fixes 300 --fault bad-crc:3@GetLog --fault-once
+said=$(cli --timeout 2000 get 0 -o "$work/retry" 2>&1 >/dev/null)
+retry_status=$?
+check "a bad block once: the log is saved on the second try (exit $retry_status)" \
+  [ $retry_status -eq 0 -a -n "$(ls "$work/retry"/*.kml 2>/dev/null)" ]
+check "the second try is said" grep -q 'garbled at block 2; asking for it once more' <<<"$said"
+
+# --- an unplug is said as an unplug, at once and with its log ---------------------------------
+# The time-out is ten minutes; the 60 s bound of cli() tells "at once" from waiting it out.
+mkdir -p "$work/unplug"
+start_sim --trips 2 --fixes 300 --fault unplug:2@GetLog
+said=$(cli --timeout 600000 get 0 -o "$work/unplug" 2>&1 >/dev/null)
+unplug_status=$?
+check "an unplug ends the get (exit $unplug_status)" [ $unplug_status -eq 1 ]
+check "it is said as a disconnect of slot 0 ($said)" \
+  grep -qE '^kvd2730-cli: get: slot 0 \(.+\): the device was disconnected$' <<<"$said"
+
 # --- a silent device: the per-byte time-out ends the call -------------------------------------
 # (the outer 60 s bound of cli() only catches a hang; the time taken is reported, not judged)
 start_sim --fault no-echo
