@@ -53,8 +53,7 @@ std::string Count(std::size_t n, const char* one, const char* many) {
 // "2 logs saved, 1 saved in some formats only, 1 not converted (kept raw), 1 slot refused,
 // 1 not received".
 std::string Summary(const GetJobResult& got) {
-    std::size_t saved = 0, someFormats = 0, keptRaw = 0, notSaved = 0, refused = 0,
-                notReceived = 0;
+    std::size_t saved = 0, someFormats = 0, keptRaw = 0, notSaved = 0, refused = 0, notReceived = 0;
     for (const SavedLog& log : got.logs) {
         if (log.Succeeded())
             ++saved;

@@ -197,7 +197,7 @@ TEST(DesktopSession, ASettingsFileThatIsNotReadIsSaidBeforeTheStartDialog) {
     test::WriteBytes(file, std::vector<uint8_t>(kLargestSettingsFile + 1, ';'));
     InstanceLock lock(runtime.path());
     FakeSessionView view;
-    DesktopSession session(view, lock, DesktopContext{kLangIdEnglishUs, started.path()});
+    DesktopSession session(view, lock, DesktopContext{kLangIdEnglishUs, started.path(), nullptr});
     EXPECT_EQ(session.Run(), 0);
     const std::string said = "settings The settings file was not read / " + PathToUtf8(file) +
                              ": it is " + std::to_string(kLargestSettingsFile + 1) +

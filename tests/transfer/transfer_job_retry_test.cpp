@@ -124,7 +124,9 @@ TEST(TransferJobGet, ALogWhoseTransferBreaksOffIsAskedForOnceMore) {
         }
         EXPECT_EQ(got.AllSaved(), unsaved.empty());
         // What was saved is the whole of each log as listed, read back from the folder.
-        EXPECT_EQ(job.UnsavedAmong(rows, slots), unsaved);
+        std::vector<std::string> unsavedNow;
+        for (const RowEntry& row : job.UnsavedAmong(rows, slots)) unsavedNow.push_back(row.name);
+        EXPECT_EQ(unsavedNow, unsaved);
         // One retry per log that broke, named by the device's list, and the count goes on.
         ASSERT_EQ(watcher.retries.size(), 1u);
         const int retried = static_cast<int>(
