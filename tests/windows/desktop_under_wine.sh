@@ -117,9 +117,9 @@ ended() {  # PID: waits for its end; sets ended_status
 say() {
   local -A en=([connecting]=connecting [gps]="GPS log data" [end]=End
     [got]="Getting data normally ends" [deleted]="Deleting data normally end"
-    [running]="KVD-2730 is already running.")
+    [running]="KVD-2730 is already running." [update]=Update)
   local -A ja=([connecting]=接続待機中 [gps]=GPSログデータ [end]=終了
-    [got]=データを取得しました [deleted]=削除しました [running]="KVD-2730 は既に起動しています。")
+    [got]=データを取得しました [deleted]=削除しました [running]="KVD-2730 は既に起動しています。" [update]=更新)
   if [[ $lang == ja* ]]; then echo "${ja[$1]}"; else echo "${en[$1]}"; fi
 }
 
@@ -147,6 +147,11 @@ box_ok() {
 # The start dialog's GPS button, its text and the dialog's state agree.
 gps_enabled() {
   ws_control_is start mode enabled 1 && ws_control_is start mode text "$(say gps)" &&
+    [[ $(ws_start_state) == Ready ]]
+}
+# In the update mode the same button says "Update".
+update_enabled() {
+  ws_control_is start mode enabled 1 && ws_control_is start mode text "$(say update)" &&
     [[ $(ws_start_state) == Ready ]]
 }
 gps_waiting() {
@@ -426,7 +431,7 @@ update_scenario() {  # LC_ALL
   t=$(xs_now)
   start_copy program --update
   program_pid=$XS_PID
-  xs_wait 30000 'ws_has_window start && gps_enabled' || fail "no start dialog ready"
+  xs_wait 30000 'ws_has_window start && update_enabled' || fail "no start dialog ready"
   ws_click_control start mode || fail "no mode button"
   xs_wait 15000 'ws_has_window transfer && ! ws_has_window progress' ||
     fail "no transfer window in the update mode"
