@@ -17,7 +17,8 @@ constexpr QFileDialog::Options kChooserOptions = QFileDialog::DontUseNativeDialo
 
 void DesktopPrompts::ShowMessage(QWidget* owner, const QString& text, const QString& detail) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Message"), text, QMessageBox::Ok, owner);
-    if (!detail.isEmpty()) box.setDetailedText(detail);
+    // The cause in sight, as the Windows program shows it: behind "Show Details" nobody reads it.
+    if (!detail.isEmpty()) box.setInformativeText(detail);
     box.setWindowModality(Qt::WindowModal);  // the tray icon's exit stays reachable
     box.exec();
 }
@@ -26,7 +27,7 @@ bool DesktopPrompts::ShowMessageOffering(QWidget* owner, const QString& text, co
                                          const QString& offer) {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Message"), text, QMessageBox::Ok, owner);
     QPushButton* offerButton = box.addButton(offer, QMessageBox::ActionRole);
-    if (!detail.isEmpty()) box.setDetailedText(detail);
+    if (!detail.isEmpty()) box.setInformativeText(detail);
     box.setDefaultButton(QMessageBox::Ok);
     box.setWindowModality(Qt::WindowModal);  // the tray icon's exit stays reachable
     box.exec();
