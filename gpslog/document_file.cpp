@@ -31,7 +31,7 @@ class WatchedSink final : public ByteSink {
             return false;
         }
         if (!file_.Write(bytes, error)) return false;
-        hash_.Add(bytes);
+        if (watch_.hashContent) hash_.Add(bytes);
         written_ += bytes.size();
         // 100 is said by Done(), once the file is complete.
         Report(static_cast<int32_t>(std::min<uint64_t>(99, written_ * 100 / expected_)));

@@ -84,6 +84,9 @@ struct ConversionWatch {
     const CancelRequest* cancel = nullptr;
     ConversionProgress progress = nullptr;
     void* progressContext = nullptr;
+    // Whether the result carries the document's contentHash: a folder's record needs it, a
+    // plain conversion does not, and hashing every byte costs as much as formatting them.
+    bool hashContent = false;
     // Tests only: runs once the document is complete, just before it takes its final name
     // (given), so that a test can let another writer in at the one moment that matters.
     std::function<void(const std::filesystem::path&)> beforeFinalName = nullptr;
@@ -116,7 +119,8 @@ struct FileConversion {
     // or counts as this document and was kept. Either way, it was not this conversion's to
     // remove.
     bool heldBefore = false;
-    uint64_t contentHash = 0;  // of the document's bytes, once it succeeded (ContentHash)
+    uint64_t contentHash = 0;  // of the document's bytes, once it succeeded and if asked for
+                               // (ContentHash, ConversionWatch::hashContent)
 
     bool Succeeded() const { return error.empty(); }
 };

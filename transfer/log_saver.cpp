@@ -120,6 +120,7 @@ FileConversion LogSaver::WriteAll(std::span<const uint8_t> data, const std::stri
     watch.progress = options_.progress;
     watch.progressContext = options_.progressContext;
     watch.beforeFinalName = options_.beforeFinalName;
+    watch.hashContent = options_.record != nullptr;
     const ExistingFileDecision sameFile = [&](const std::filesystem::path& candidate,
                                               const std::filesystem::path& existing) {
         if (!OwnFile(existing)) return ExistingFile::Other;
@@ -193,7 +194,9 @@ FileConversion LogSaver::WriteAll(std::span<const uint8_t> data, const std::stri
         return result;
     }
     log.written.insert(log.written.end(), written.begin(), written.end());
-    log.writtenHashes.insert(log.writtenHashes.end(), hashes.begin(), hashes.end());
+    // Hashed only for a record (ConversionWatch::hashContent): without one there are none.
+    if (options_.record != nullptr)
+        log.writtenHashes.insert(log.writtenHashes.end(), hashes.begin(), hashes.end());
     log.savedAs = savedAs;
     log.failedFormats = std::move(failures);
     return result;
@@ -252,7 +255,7 @@ bool LogSaver::KeepRaw(std::span<const uint8_t> data, const std::filesystem::pat
             case RawPlacement::AlreadyThere:
                 used_.insert(raw);
                 log.written.push_back(raw);
-                log.writtenHashes.push_back(LogContentHash(data));
+                if (options_.record != nullptr) log.writtenHashes.push_back(LogContentHash(data));
                 return true;
             case RawPlacement::NameTaken:
                 continue;

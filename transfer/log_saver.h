@@ -76,7 +76,7 @@ struct SavedLog {
     std::string deviceName;  // the name the device gave the log
     SaveResult result = SaveResult::NotSaved;
     std::vector<std::filesystem::path> written;  // every file written, in order
-    std::vector<uint64_t> writtenHashes;         // the ContentHash of each, in the same order
+    std::vector<uint64_t> writtenHashes;         // with a record: the ContentHash of each, in order
     OutputFormats savedAs = {.kml = false};      // the formats whose files were written
     std::vector<FormatFailure> failedFormats;    // with Converted: the formats not written
     std::string conversionError;                 // why no converted file could be written

@@ -273,7 +273,9 @@ TEST(LogSaver, TheSameLogConvertedAnotherWayTakesBackOnlyTheFilesTheRecordSaysAr
         {
             // Saved in one zone, as get --new notes it.
             test::ScopedTimeZone zone("UTC");
-            LogSaver saver(In(dir));
+            SaveOptions options = In(dir);
+            options.record = &record;
+            LogSaver saver(options);
             const SavedLog& first = saver.Save(c.noted, dir.str(), "t.LOG");
             ASSERT_EQ(first.written, std::vector<std::filesystem::path>{kml}) << c.what;
             ASSERT_TRUE(
@@ -299,8 +301,12 @@ TEST(LogSaver, TheSameLogConvertedAnotherWayTakesBackOnlyTheFilesTheRecordSaysAr
         EXPECT_EQ(again.written, (std::vector<std::filesystem::path>{dir.path() / (stem + ".kml"),
                                                                      dir.path() / (stem + ".gpx")}))
             << c.what;
-        ASSERT_EQ(again.writtenHashes.size(), 2u) << c.what;
-        EXPECT_EQ(FileContentHash(again.written[0]), again.writtenHashes[0]) << c.what;
+        if (c.withRecord) {
+            ASSERT_EQ(again.writtenHashes.size(), 2u) << c.what;
+            EXPECT_EQ(FileContentHash(again.written[0]), again.writtenHashes[0]) << c.what;
+        } else {
+            EXPECT_TRUE(again.writtenHashes.empty()) << c.what;  // nothing to note them in
+        }
         if (c.replaced) {
             EXPECT_NE(test::ReadBytes(kml), before) << c.what;  // the new conversion
         } else {
