@@ -50,9 +50,6 @@ BackgroundDeflater::~BackgroundDeflater() {
 
 bool BackgroundDeflater::Deflate(std::span<const uint8_t> block, bool last,
                                  std::vector<uint8_t>& out) {
-    // zlib takes a null buffer as a call for the initial value: an empty block has no data().
-    if (!block.empty())
-        crc_ = static_cast<uint32_t>(crc32(crc_, block.data(), static_cast<uInt>(block.size())));
     z_stream& stream = zlib_->stream;
     stream.next_in = const_cast<Bytef*>(block.data());  // zlib's API lacks const; it only reads
     stream.avail_in = static_cast<uInt>(block.size());
@@ -124,6 +121,10 @@ bool BackgroundDeflater::Hand(bool last, std::vector<uint8_t>& out) {
 }
 
 bool BackgroundDeflater::Add(std::span<const uint8_t> bytes, std::vector<uint8_t>& out) {
+    // Summed here, on the writer's thread, while the other deflates: a sixth of the work.
+    // zlib takes a null buffer as a call for the initial value: an empty span has no data().
+    if (!bytes.empty())
+        crc_ = static_cast<uint32_t>(crc32(crc_, bytes.data(), static_cast<uInt>(bytes.size())));
     while (!bytes.empty()) {
         const std::size_t take = std::min(bytes.size(), kBlockBytes - filling_.size());
         filling_.insert(filling_.end(), bytes.begin(),

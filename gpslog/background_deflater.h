@@ -31,7 +31,7 @@ class BackgroundDeflater {
     bool Add(std::span<const uint8_t> bytes, std::vector<uint8_t>& out);
     // Ends the stream and appends the rest of it to out. False when deflate failed.
     bool Finish(std::vector<uint8_t>& out);
-    // Once Finish has returned.
+    // Of every byte added so far.
     uint32_t Crc() const { return crc_; }
 
   private:
@@ -43,7 +43,7 @@ class BackgroundDeflater {
 
     std::unique_ptr<Zlib> zlib_;  // the thread's while it runs
     bool ready_ = false;
-    uint32_t crc_ = 0;              // the thread's until it has ended
+    uint32_t crc_ = 0;              // the writer's: summed as the bytes come
     std::vector<uint8_t> filling_;  // the writer's block being filled
 
     std::mutex mutex_;
