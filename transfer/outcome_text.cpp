@@ -23,7 +23,7 @@ std::string Duration(int32_t milliseconds, Phrase say) {
 }
 
 // A device's name as it may be shown: its control bytes are never passed to a terminal.
-std::string Shown(std::string name) {
+std::string Printable(std::string name) {
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return name;
@@ -33,7 +33,7 @@ std::string Shown(std::string name) {
 std::string SlotAndLog(const OperationReport& report, Phrase say) {
     const std::string slot = std::to_string(report.slot);
     if (report.logName.empty()) return say("slot " + slot, "スロット " + slot);
-    const std::string name = Shown(report.logName);
+    const std::string name = Printable(report.logName);
     return say("slot " + slot + " (" + name + ")", "スロット " + slot + "（" + name + "）");
 }
 

@@ -62,6 +62,15 @@ struct Bench {
     JobInputs inputs;
 };
 
+const std::vector<int> kAllThree{0, 1, 2};
+
+// Lists the device's three logs, makes the folder and gets them all, as the window's get does.
+GetJobResult GetAllThree(TransferJob& job, std::vector<RowEntry>& rows) {
+    EXPECT_TRUE(job.FetchRows(rows).Succeeded());
+    EXPECT_FALSE(job.MakeFolder());
+    return job.Get(kAllThree, rows, DeleteAfterSaving::No);
+}
+
 TEST(TransferJobGet, ALogWhoseTransferBreaksOffIsAskedForOnceMore) {
     struct Case {
         const char* name;
@@ -106,10 +115,7 @@ TEST(TransferJobGet, ALogWhoseTransferBreaksOffIsAskedForOnceMore) {
         Watcher watcher;
         TransferJob job(bench.inputs, watcher);
         std::vector<RowEntry> rows;
-        ASSERT_TRUE(job.FetchRows(rows).Succeeded());
-        ASSERT_FALSE(job.MakeFolder());
-        const std::vector<int> slots{0, 1, 2};
-        const GetJobResult got = job.Get(slots, rows, DeleteAfterSaving::No);
+        const GetJobResult got = GetAllThree(job, rows);
 
         EXPECT_TRUE(got.report.Succeeded());
         EXPECT_EQ(GetLogCounts(bench.journal(), 3), c.asked);
@@ -125,7 +131,8 @@ TEST(TransferJobGet, ALogWhoseTransferBreaksOffIsAskedForOnceMore) {
         EXPECT_EQ(got.AllSaved(), unsaved.empty());
         // What was saved is the whole of each log as listed, read back from the folder.
         std::vector<std::string> unsavedNow;
-        for (const RowEntry& row : job.UnsavedAmong(rows, slots)) unsavedNow.push_back(row.name);
+        for (const RowEntry& row : job.UnsavedAmong(rows, kAllThree))
+            unsavedNow.push_back(row.name);
         EXPECT_EQ(unsavedNow, unsaved);
         // One retry per log that broke, named by the device's list, and the count goes on.
         ASSERT_EQ(watcher.retries.size(), 1u);
@@ -145,10 +152,7 @@ TEST(TransferJobGet, AnUnplugStopsTheRunAtOnceAndNamesTheLog) {
     Watcher watcher;
     TransferJob job(bench.inputs, watcher);
     std::vector<RowEntry> rows;
-    ASSERT_TRUE(job.FetchRows(rows).Succeeded());
-    ASSERT_FALSE(job.MakeFolder());
-    const std::vector<int> slots{0, 1, 2};
-    const GetJobResult got = job.Get(slots, rows, DeleteAfterSaving::No);
+    const GetJobResult got = GetAllThree(job, rows);
 
     EXPECT_FALSE(got.report.Succeeded());
     EXPECT_EQ(got.report.slot, 1);
