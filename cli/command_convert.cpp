@@ -1,8 +1,5 @@
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <new>
 #include <system_error>
 #include <vector>
 
@@ -13,10 +10,10 @@
 #include "cli/standard_output.h"
 #include "cli/zone_option.h"
 #include "common/path_text.h"
-#include "common/system_text.h"
 #include "devicelink/devicelink.h"
 #include "gpslog/gpslog.h"
 #include "gpslog/message_catalogue.h"
+#include "transfer/transfer.h"
 
 namespace kvd::cli {
 namespace {
@@ -31,61 +28,6 @@ constexpr OptionSpec kConvertOptions[] = {
     {"offline", 0, "", "do not check the icon servers; use the fallback icons"},
     {"help", 'h', "", "show this help"},
 };
-
-// A log is never larger than the largest file a download brings. Anything larger is not a
-// log, and reading it whole could exhaust memory, so its size is checked before it is read;
-// a device or a pipe is read only as far as the bound.
-constexpr std::uintmax_t kLargestLog = kMaxTransferSize;
-
-std::string TooLarge(const std::string& size) {
-    return "is " + size + " bytes, larger than any log (at most " + std::to_string(kLargestLog) +
-           " bytes)";
-}
-
-bool ReadLogFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes,
-                 std::string& error) {
-    std::error_code code;
-    if (std::filesystem::is_directory(path, code)) {
-        error = "is a folder";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open: " + ErrnoText(errno);
-        return false;
-    }
-    if (std::filesystem::is_regular_file(path, code)) {
-        const std::uintmax_t size = std::filesystem::file_size(path, code);
-        if (!code && size > kLargestLog) {
-            error = TooLarge(std::to_string(size));
-            return false;
-        }
-    }
-    constexpr std::size_t kChunk = 1 << 20;
-    try {
-        while (in && bytes.size() <= kLargestLog) {
-            const std::size_t had = bytes.size();
-            bytes.resize(had + kChunk);
-            in.read(reinterpret_cast<char*>(bytes.data() + had),
-                    static_cast<std::streamsize>(kChunk));
-            bytes.resize(had + static_cast<std::size_t>(in.gcount()));
-        }
-    } catch (const std::bad_alloc&) {
-        bytes = {};
-        error = "not enough memory to read it";
-        return false;
-    }
-    if (bytes.size() > kLargestLog) {
-        error = TooLarge("more than " + std::to_string(kLargestLog));
-        bytes.clear();
-        return false;
-    }
-    if (in.bad()) {
-        error = "cannot read: " + ErrnoText(errno);
-        return false;
-    }
-    return true;
-}
 
 // The output folder is made for the first log that goes into it, and taken away again when
 // nothing went in after all, so that a run in which every input fails leaves no folder behind.

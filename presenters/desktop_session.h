@@ -10,11 +10,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "common/cancel_request.h"
+#include "presenters/auto_save.h"
 #include "presenters/instance_lock.h"
 #include "presenters/start_presenter.h"
 
 namespace kvd {
+
+class ProgressRun;
 
 // What a front end's tray window does for the session. Texts are UTF-8.
 class SessionView {
@@ -42,6 +47,23 @@ class SessionView {
     virtual bool CanNotify() const = 0;
     // A notification from the icon; clicking it calls DesktopSession::OnNotificationClicked.
     virtual void ShowNotification(const std::string& title, const std::string& text) = 0;
+
+    // The icon menu's items above the exit command: saving on plug-in, a tick that shows
+    // `autoSaveOn` and calls DesktopSession::OnAutoSaveChosen, and the conversion of log
+    // files, which calls DesktopSession::OnConvertChosen.
+    virtual void ShowMenuItems(const std::string& autoSaveText, bool autoSaveOn,
+                               const std::string& convertText) = 0;
+    // Shows the folder in the desktop's file manager.
+    virtual void OpenFolder(const std::string& folder) = 0;
+    // Files to open, or none when the user cancelled. `catalogueFilter` as TransferView's.
+    virtual std::vector<std::string> ChooseFiles(const std::string& catalogueFilter,
+                                                 const std::string& startFolder) = 0;
+    // A progress dialog of its own, as TransferView::RunProgress.
+    virtual void RunProgress(ProgressRun& run, std::function<void()> operation) = 0;
+    // A box captioned "Message" with OK and, unless `offer` is empty, a second button; true
+    // when the user chose it.
+    virtual bool ShowMessageOffering(const std::string& text, const std::string& detail,
+                                     const std::string& offer) = 0;
 };
 
 class DesktopSession {
@@ -65,8 +87,16 @@ class DesktopSession {
 
     // Where the desktop can tell, the dialog announces the logs the save folder lacks.
     void OnStartDialogOpened(StartPresenter& dialog);
-    // The notification of new trips opens the transfer window.
+    // The notification of new trips opens the transfer window; that of trips saved on plug-in
+    // opens the folder they went to.
     void OnNotificationClicked();
+    // The menu's tick of saving on plug-in, changed to `on`: kept in the settings; turned off,
+    // it also stops a save under way at its next block.
+    void OnAutoSaveChosen(bool on);
+    bool AutoSaveOn() const { return autoSave_.IsOn(); }
+    // "Convert files…": log files chosen, converted under a progress dialog into the save
+    // folder, the outcome in a box. Nothing while a conversion is under way.
+    void OnConvertChosen();
     void OnStartDialogClosed() { startDialog_ = nullptr; }
     StartPresenter* StartDialog() const { return startDialog_; }
 
@@ -84,6 +114,10 @@ class DesktopSession {
     std::shared_ptr<SecondStarts> secondStarts_ = std::make_shared<SecondStarts>();
     TransferWindowMode mode_;
     StartPresenter* startDialog_ = nullptr;
+    AutoSave autoSave_;
+    std::string savedFolder_;  // where the last notification's trips went; empty: new trips
+    bool converting_ = false;
+    CancelRequest convertCancel_;  // of the conversion under way
 };
 
 }  // namespace kvd

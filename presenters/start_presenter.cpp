@@ -98,6 +98,7 @@ void StartPresenter::Exchange(ExchangeWorker::Job job) {
 
 void StartPresenter::OnExchangeEnded() {
     exchanging_ = false;
+    arrivalRunning_ = false;
     if (!searchAfterExchange_) return;
     searchAfterExchange_ = false;
     if (state_ == StartState::Searching) BeginSearch();
@@ -140,8 +141,23 @@ void StartPresenter::OnIdentified(uint64_t generation, bool identified) {
 }
 
 void StartPresenter::AnnounceNewTrips() {
-    if (!newTrips_ || announced_ || exchanging_) return;
+    if (announced_ || exchanging_) return;
+    ExchangeWorker::Job job = arrival_ ? arrival_(port_) : ExchangeWorker::Job();
+    if (job) {
+        announced_ = true;
+        arrivalRunning_ = true;
+        const uint64_t generation = generation_;
+        Exchange([this, generation, job = std::move(job)](const CancelRequest& cancel) {
+            ExchangeWorker::Task answer = job(cancel);
+            return ExchangeWorker::Task([this, generation, answer = std::move(answer)] {
+                if (generation == generation_ && answer) answer();
+            });
+        });
+        return;
+    }
+    if (!newTrips_) return;
     announced_ = true;
+    arrivalRunning_ = true;
     const uint64_t generation = generation_;
     Exchange([this, generation, port = port_,
               current = context_.startFolder](const CancelRequest& cancel) {
@@ -151,6 +167,10 @@ void StartPresenter::AnnounceNewTrips() {
             if (generation == generation_ && count > 0 && newTrips_) newTrips_(count);
         });
     });
+}
+
+void StartPresenter::StopArrivalWork() {
+    if (arrivalRunning_) worker_.Cancel();
 }
 
 void StartPresenter::OnCheckTick() {
@@ -193,6 +213,9 @@ void StartPresenter::StopChecking() {
 
 void StartPresenter::PauseConnectionCheck() {
     StopChecking();
+    // The user who opens the window takes over from the plug-in's job (what it saved stays
+    // saved, and what it did not is new in the window's list); the window need not wait.
+    StopArrivalWork();
     // The operation that follows opens the port: a check or a count still talking to the
     // device finishes first (at most one exchange; its answer is dropped or still counts).
     worker_.WaitIdle();

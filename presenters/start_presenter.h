@@ -74,6 +74,18 @@ class StartPresenter final : public ConnectionCheck {
     void SetNewTripsHook(std::function<void(int count)> hook) { newTrips_ = std::move(hook); }
     bool HasNewTripsHook() const { return static_cast<bool>(newTrips_); }
 
+    // Work for each plug-in, in place of the count above: asked on the UI thread once each
+    // time the device is plugged in and identified, with its port. The job it returns (none:
+    // the count, where it is set) runs on the exchange thread; its answer runs on the UI
+    // thread unless the dialog has moved on to another search or ended by then. The job gives
+    // way to the transfer window: opening it stops the job at its next block.
+    using ArrivalWork = std::function<ExchangeWorker::Job(const std::string& port)>;
+    void SetArrivalWork(ArrivalWork work) { arrival_ = std::move(work); }
+    // Stops the plug-in's job under way at its next block; nothing when none runs.
+    void StopArrivalWork();
+    // From handing the plug-in's job to the exchange thread until its answer has run.
+    bool IsArrivalWorking() const { return arrivalRunning_; }
+
     void OnShown();
     void OnTimer(StartDialogTimer timer);
     void OnModeButton();
@@ -133,7 +145,9 @@ class StartPresenter final : public ConnectionCheck {
     TransferPresenter* transfer_ = nullptr;
     std::string port_;  // where the search last found the device
     std::function<void(int)> newTrips_;
-    bool announced_ = false;  // since the device was plugged in
+    ArrivalWork arrival_;
+    bool arrivalRunning_ = false;  // the exchange under way is the plug-in's job
+    bool announced_ = false;       // since the device was plugged in
     // UI thread only. generation_ moves on with each search and at the end, checkRound_ each
     // time the check stops; an answer from before either is dropped.
     uint64_t generation_ = 0;

@@ -66,4 +66,12 @@ std::optional<QString> DesktopPrompts::ChooseFile(QWidget* owner, const QString&
     return QDir::toNativeSeparators(file);
 }
 
+QStringList DesktopPrompts::ChooseFiles(QWidget* owner, const QString& filter,
+                                        const QString& startFolder) {
+    QStringList files = QFileDialog::getOpenFileNames(owner, QString(), startFolder, filter,
+                                                      nullptr, kChooserOptions);
+    for (QString& file : files) file = QDir::toNativeSeparators(file);
+    return files;
+}
+
 }  // namespace kvd

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -34,6 +35,13 @@ class TransferPrompts {
     // A file to open, or none. `filter` is in Qt's form: "desc (*.EXT)".
     virtual std::optional<QString> ChooseFile(QWidget* owner, const QString& filter,
                                               const QString& startFolder) = 0;
+    // Files to open, none when the user cancelled; where no chooser of its own takes several,
+    // the one ChooseFile gives.
+    virtual QStringList ChooseFiles(QWidget* owner, const QString& filter,
+                                    const QString& startFolder) {
+        const auto file = ChooseFile(owner, filter, startFolder);
+        return file ? QStringList{*file} : QStringList{};
+    }
 };
 
 // The real boxes and choosers.
@@ -48,6 +56,8 @@ class DesktopPrompts final : public TransferPrompts {
                                         const QString& startFolder) override;
     std::optional<QString> ChooseFile(QWidget* owner, const QString& filter,
                                       const QString& startFolder) override;
+    QStringList ChooseFiles(QWidget* owner, const QString& filter,
+                            const QString& startFolder) override;
 };
 
 }  // namespace kvd

@@ -33,14 +33,6 @@ CustomButton* MakeButton(QWidget* parent, const QRect& area, MessageEntry text, 
 
 QString Qt8(const std::string& text) { return QString::fromStdString(text); }
 
-// A catalogue filter in Qt's form: "desc (*.EXT)", entries joined by ";;".
-QString QtFilter(const std::string& catalogueFilter) {
-    QStringList entries;
-    for (const ChooserFilterEntry& entry : SplitChooserFilter(catalogueFilter))
-        entries << Qt8(entry.description + " (" + entry.pattern + ")");
-    return entries.join(QStringLiteral(";;"));
-}
-
 }  // namespace
 
 TransferWindow::TransferWindow(QWidget* parent, TransferWindowMode mode,

@@ -5,6 +5,8 @@
 #include <QMessageBox>
 
 #include "qt/artwork.h"
+#include "qt/catalogue_text.h"
+#include "qt/progress_dialog.h"
 #include "qt/prompts.h"
 #include "qt/start_dialog.h"
 
@@ -29,10 +31,13 @@ void TrayWindow::ShowAlreadyRunning(const std::string& systemText, const std::st
     box.exec();
 }
 
+TransferPrompts& TrayWindow::Prompts() {
+    static DesktopPrompts real;
+    return m_pPrompts != nullptr ? *m_pPrompts : real;
+}
+
 void TrayWindow::ShowSettingsProblem(const std::string& text, const std::string& detail) {
-    DesktopPrompts real;
-    TransferPrompts& prompts = m_pPrompts != nullptr ? *m_pPrompts : real;
-    prompts.ShowMessage(nullptr, QString::fromStdString(text), QString::fromStdString(detail));
+    Prompts().ShowMessage(nullptr, QString::fromStdString(text), QString::fromStdString(detail));
 }
 
 void TrayWindow::ShowIcon(const std::string& exitText) {
@@ -87,6 +92,52 @@ bool TrayWindow::ShowIconMenu(const QPoint& at) {
     if (!m_session.MayOpenMenu()) return false;
     m_menu.popup(at);
     return true;
+}
+
+void TrayWindow::ShowMenuItems(const std::string& autoSaveText, bool autoSaveOn,
+                               const std::string& convertText) {
+    // Above the exit command, which ShowIcon put in first.
+    QAction* exit = m_menu.actions().isEmpty() ? nullptr : m_menu.actions().constFirst();
+    m_pAutoSaveItem = new QAction(QString::fromStdString(autoSaveText), &m_menu);
+    m_pAutoSaveItem->setCheckable(true);
+    m_pAutoSaveItem->setChecked(autoSaveOn);
+    connect(m_pAutoSaveItem, &QAction::toggled, this,
+            [this](bool on) { m_session.OnAutoSaveChosen(on); });
+    m_pConvertItem = new QAction(QString::fromStdString(convertText), &m_menu);
+    connect(m_pConvertItem, &QAction::triggered, this, [this] { m_session.OnConvertChosen(); });
+    m_menu.insertAction(exit, m_pAutoSaveItem);
+    m_menu.insertAction(exit, m_pConvertItem);
+    m_menu.insertSeparator(exit);
+}
+
+void TrayWindow::OpenFolder(const std::string& folder) {
+    Prompts().OpenFolder(QString::fromStdString(folder));
+}
+
+std::vector<std::string> TrayWindow::ChooseFiles(const std::string& catalogueFilter,
+                                                 const std::string& startFolder) {
+    std::vector<std::string> files;
+    for (const QString& file : Prompts().ChooseFiles(nullptr, QtFilter(catalogueFilter),
+                                                     QString::fromStdString(startFolder)))
+        files.push_back(file.toStdString());
+    return files;
+}
+
+void TrayWindow::RunProgress(ProgressRun& run, std::function<void()> operation) {
+    // Over the start dialog, where the user looks; the tray icon's exit stays reachable.
+    ProgressDialog::RunModal(m_pStartDlg, run, std::move(operation));
+}
+
+bool TrayWindow::ShowMessageOffering(const std::string& text, const std::string& detail,
+                                     const std::string& offer) {
+    if (offer.empty()) {
+        Prompts().ShowMessage(nullptr, QString::fromStdString(text),
+                              QString::fromStdString(detail));
+        return false;
+    }
+    return Prompts().ShowMessageOffering(nullptr, QString::fromStdString(text),
+                                         QString::fromStdString(detail),
+                                         QString::fromStdString(offer));
 }
 
 }  // namespace kvd

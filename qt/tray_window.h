@@ -36,6 +36,8 @@ class TrayWindow : public QObject, public SessionView {
     StartDialog* ShownStartDialog() const { return m_pStartDlg; }
     QSystemTrayIcon& Icon() { return m_icon; }
     QMenu& IconMenu() { return m_menu; }
+    QAction* AutoSaveItem() const { return m_pAutoSaveItem; }
+    QAction* ConvertItem() const { return m_pConvertItem; }
 
   signals:
     // The start dialog is about to run (for tests).
@@ -55,12 +57,24 @@ class TrayWindow : public QObject, public SessionView {
     void Quit() override;
     bool CanNotify() const override;
     void ShowNotification(const std::string& title, const std::string& text) override;
+    void ShowMenuItems(const std::string& autoSaveText, bool autoSaveOn,
+                       const std::string& convertText) override;
+    void OpenFolder(const std::string& folder) override;
+    std::vector<std::string> ChooseFiles(const std::string& catalogueFilter,
+                                         const std::string& startFolder) override;
+    void RunProgress(ProgressRun& run, std::function<void()> operation) override;
+    bool ShowMessageOffering(const std::string& text, const std::string& detail,
+                             const std::string& offer) override;
+    // The boxes and choosers the run uses: the ones handed in, or the real ones.
+    TransferPrompts& Prompts();
 
     TransferPrompts* m_pPrompts;
     QSystemTrayIcon m_icon;
     QMenu m_menu;
     UiPoster m_poster{this};
     StartDialog* m_pStartDlg = nullptr;
+    QAction* m_pAutoSaveItem = nullptr;
+    QAction* m_pConvertItem = nullptr;
     DesktopSession m_session;
 };
 

@@ -90,6 +90,15 @@ bool ReadBundledIconsOnly(const std::filesystem::path& currentFolder) {
     return value && LowerAscii(TrimBlanks(*value)) == kBundledIconsValue;
 }
 
+bool ReadAutoSave(const std::filesystem::path& currentFolder) {
+    const auto value = ReadSetting(currentFolder, kAutoSaveKey);
+    return value && TrimBlanks(*value) == "1";
+}
+
+bool WriteAutoSave(const std::filesystem::path& currentFolder, bool on, std::string& error) {
+    return WriteSetting(currentFolder, kAutoSaveKey, on ? "1" : "0", error);
+}
+
 std::optional<std::filesystem::path> FindLocalFile(const std::filesystem::path& folder,
                                                    std::string_view extension) {
     std::error_code error;

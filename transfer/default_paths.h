@@ -23,6 +23,9 @@ inline constexpr char kSaveFormatsKey[] = "Formats";
 // a user who does not want it asked.
 inline constexpr char kIconsKey[] = "Icons";
 inline constexpr char kBundledIconsValue[] = "bundled";
+// Another: "AutoSave=1" has the desktop program save the logs the save folder does not hold
+// yet each time the device is plugged in; anything else, or nothing, leaves it off.
+inline constexpr char kAutoSaveKey[] = "AutoSave";
 
 // The settings file in `folder` (the program's current folder).
 std::filesystem::path SettingsFilePath(const std::filesystem::path& folder);
@@ -66,6 +69,11 @@ bool WriteSaveFormats(const std::filesystem::path& currentFolder, const OutputFo
 
 // Whether the settings ask for the bundled icons always (Icons=bundled, any case).
 bool ReadBundledIconsOnly(const std::filesystem::path& currentFolder);
+
+// Whether saving on plug-in is on (AutoSave=1); off unless the settings say so.
+bool ReadAutoSave(const std::filesystem::path& currentFolder);
+// Keeps the choice, as WriteSaveFolder keeps the folder.
+bool WriteAutoSave(const std::filesystem::path& currentFolder, bool on, std::string& error);
 
 // The first file (never a folder) in `folder` whose extension, from the last dot of its name,
 // equals `extension` (".FPT") regardless of case; none when there is none.

@@ -3,6 +3,7 @@
 
 #include "transfer/default_paths.h"        // IWYU pragma: export
 #include "transfer/list_rows.h"            // IWYU pragma: export
+#include "transfer/log_file.h"             // IWYU pragma: export
 #include "transfer/log_saver.h"            // IWYU pragma: export
 #include "transfer/outcome_text.h"         // IWYU pragma: export
 #include "transfer/recorded_download.h"    // IWYU pragma: export

@@ -56,13 +56,23 @@ FilterSpec MakeFilter(const std::string& catalogueFilter) {
     return spec;
 }
 
-// One run of the system's open dialog; none when the user cancelled or it failed.
-std::optional<std::string> RunOpenDialog(HWND owner, DWORD options, const std::wstring& title,
-                                         const FilterSpec* filter, const std::string& startFolder) {
+// The file-system path of a chosen item; none when it has none.
+std::optional<std::string> ItemPath(IShellItem* item) {
+    wchar_t* path = nullptr;
+    if (FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
+    std::string chosen = Utf8(path);
+    CoTaskMemFree(path);
+    return chosen;
+}
+
+// One run of the system's open dialog: what the user chose (several with
+// FOS_ALLOWMULTISELECT), nothing when the user cancelled or it failed.
+std::vector<std::string> RunOpenDialog(HWND owner, DWORD options, const std::wstring& title,
+                                       const FilterSpec* filter, const std::string& startFolder) {
     IFileOpenDialog* dialog = nullptr;
     if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
                                 IID_PPV_ARGS(&dialog))))
-        return std::nullopt;
+        return {};
     DWORD current = 0;
     dialog->GetOptions(&current);
     dialog->SetOptions(current | options | FOS_FORCEFILESYSTEM);
@@ -77,20 +87,36 @@ std::optional<std::string> RunOpenDialog(HWND owner, DWORD options, const std::w
             folder->Release();
         }
     }
-    std::optional<std::string> chosen;
+    std::vector<std::string> chosen;
     if (SUCCEEDED(dialog->Show(owner))) {
-        IShellItem* item = nullptr;
-        if (SUCCEEDED(dialog->GetResult(&item))) {
-            wchar_t* path = nullptr;
-            if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
-                chosen = Utf8(path);
-                CoTaskMemFree(path);
+        if ((options & FOS_ALLOWMULTISELECT) != 0) {
+            IShellItemArray* items = nullptr;
+            DWORD count = 0;
+            if (SUCCEEDED(dialog->GetResults(&items))) {
+                if (SUCCEEDED(items->GetCount(&count)))
+                    for (DWORD k = 0; k < count; ++k) {
+                        IShellItem* item = nullptr;
+                        if (FAILED(items->GetItemAt(k, &item))) continue;
+                        if (auto path = ItemPath(item)) chosen.push_back(std::move(*path));
+                        item->Release();
+                    }
+                items->Release();
             }
-            item->Release();
+        } else {
+            IShellItem* item = nullptr;
+            if (SUCCEEDED(dialog->GetResult(&item))) {
+                if (auto path = ItemPath(item)) chosen.push_back(std::move(*path));
+                item->Release();
+            }
         }
     }
     dialog->Release();
     return chosen;
+}
+
+std::optional<std::string> First(std::vector<std::string> chosen) {
+    if (chosen.empty()) return std::nullopt;
+    return std::move(chosen.front());
 }
 
 }  // namespace
@@ -122,13 +148,19 @@ void OpenFolderWindow(const std::string& folder) {
 
 std::optional<std::string> ChooseFolderDialog(HWND owner, const std::string& title,
                                               const std::string& startFolder) {
-    return RunOpenDialog(owner, FOS_PICKFOLDERS, Wide(title), nullptr, startFolder);
+    return First(RunOpenDialog(owner, FOS_PICKFOLDERS, Wide(title), nullptr, startFolder));
 }
 
 std::optional<std::string> ChooseFileDialog(HWND owner, const std::string& catalogueFilter,
                                             const std::string& startFolder) {
     const FilterSpec filter = MakeFilter(catalogueFilter);
-    return RunOpenDialog(owner, FOS_FILEMUSTEXIST, {}, &filter, startFolder);
+    return First(RunOpenDialog(owner, FOS_FILEMUSTEXIST, {}, &filter, startFolder));
+}
+
+std::vector<std::string> ChooseFilesDialog(HWND owner, const std::string& catalogueFilter,
+                                           const std::string& startFolder) {
+    const FilterSpec filter = MakeFilter(catalogueFilter);
+    return RunOpenDialog(owner, FOS_FILEMUSTEXIST | FOS_ALLOWMULTISELECT, {}, &filter, startFolder);
 }
 
 }  // namespace kvd::win32

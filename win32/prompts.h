@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kvd::win32 {
 
@@ -26,5 +27,8 @@ std::optional<std::string> ChooseFolderDialog(HWND owner, const std::string& tit
                                               const std::string& startFolder);
 std::optional<std::string> ChooseFileDialog(HWND owner, const std::string& catalogueFilter,
                                             const std::string& startFolder);
+// Files to open, several at once; nothing when the user cancelled.
+std::vector<std::string> ChooseFilesDialog(HWND owner, const std::string& catalogueFilter,
+                                           const std::string& startFolder);
 
 }  // namespace kvd::win32

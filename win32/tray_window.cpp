@@ -4,6 +4,7 @@
 
 #include "win32/layout_report.h"
 #include "win32/message_loop.h"
+#include "win32/progress_dialog.h"
 #include "win32/prompts.h"
 #include "win32/resource_ids.h"
 #include "win32/stall_report.h"
@@ -88,6 +89,14 @@ LRESULT TrayWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         session_.ExitCommand();
         return 0;
     }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDM_AUTO_SAVE) {
+        session_.OnAutoSaveChosen(!session_.AutoSaveOn());
+        return 0;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDM_CONVERT) {
+        session_.OnConvertChosen();
+        return 0;
+    }
     if (message == WM_TIMER && wParam == kLayoutReportTimer) {
         WriteLayoutReport(startDialog_ != nullptr ? startDialog_->Presenter().State()
                                                   : StartState::Ended);
@@ -128,6 +137,12 @@ void TrayWindow::ShowIconMenu() {
     POINT at{};
     GetCursorPos(&at);
     HMENU menu = CreatePopupMenu();
+    if (!autoSaveText_.empty()) {
+        AppendMenuW(menu, MF_STRING | (session_.AutoSaveOn() ? MF_CHECKED : MF_UNCHECKED),
+                    IDM_AUTO_SAVE, autoSaveText_.c_str());
+        AppendMenuW(menu, MF_STRING, IDM_CONVERT, convertText_.c_str());
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    }
     AppendMenuW(menu, MF_STRING, IDM_EXIT, exitText_.c_str());
     // The menu closes when the user clicks elsewhere only if its owner is in front.
     SetForegroundWindow(window_);
@@ -189,6 +204,43 @@ void TrayWindow::ShowNotification(const std::string& title, const std::string& t
     CopyField(balloon.szInfo, Wide(text));
     balloon.dwInfoFlags = NIIF_INFO;
     Shell_NotifyIconW(NIM_MODIFY, &balloon);
+}
+
+void TrayWindow::ShowMenuItems(const std::string& autoSaveText, bool,
+                               const std::string& convertText) {
+    // The menu is made afresh each time it opens, its tick from the session.
+    autoSaveText_ = Wide(autoSaveText);
+    convertText_ = Wide(convertText);
+}
+
+HWND TrayWindow::Owner() const {
+    if (startDialog_ == nullptr || startDialog_->Window() == nullptr) return nullptr;
+    // The window on top of the dialog's stack: a modal loop over one below it would enable
+    // that one again on its end while the window above still runs.
+    HWND top = startDialog_->Window();
+    for (HWND popup = GetLastActivePopup(top); popup != top; popup = GetLastActivePopup(top))
+        top = popup;
+    return top;
+}
+
+void TrayWindow::OpenFolder(const std::string& folder) { OpenFolderWindow(folder); }
+
+std::vector<std::string> TrayWindow::ChooseFiles(const std::string& catalogueFilter,
+                                                 const std::string& startFolder) {
+    return ChooseFilesDialog(Owner(), catalogueFilter, startFolder);
+}
+
+void TrayWindow::RunProgress(ProgressRun& run, std::function<void()> operation) {
+    ProgressDialog::Run(Owner(), run, std::move(operation));
+}
+
+bool TrayWindow::ShowMessageOffering(const std::string& text, const std::string& detail,
+                                     const std::string& offer) {
+    if (offer.empty()) {
+        ShowMessageBox(Owner(), text, detail);
+        return false;
+    }
+    return ShowMessageBoxOffering(Owner(), text, detail, offer);
 }
 
 }  // namespace kvd::win32

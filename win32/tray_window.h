@@ -8,6 +8,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "presenters/desktop_session.h"
 #include "win32/ui_queue.h"
@@ -41,12 +42,24 @@ class TrayWindow final : public SessionView {
     void Quit() override;
     bool CanNotify() const override;
     void ShowNotification(const std::string& title, const std::string& text) override;
+    void ShowMenuItems(const std::string& autoSaveText, bool autoSaveOn,
+                       const std::string& convertText) override;
+    void OpenFolder(const std::string& folder) override;
+    std::vector<std::string> ChooseFiles(const std::string& catalogueFilter,
+                                         const std::string& startFolder) override;
+    void RunProgress(ProgressRun& run, std::function<void()> operation) override;
+    bool ShowMessageOffering(const std::string& text, const std::string& detail,
+                             const std::string& offer) override;
+    // What the session's boxes and dialogs stand over: the start dialog, when it shows.
+    HWND Owner() const;
 
     HWND window_ = nullptr;
     UiQueue queue_;
     NOTIFYICONDATAW icon_{};
     bool iconShown_ = false;
     std::wstring exitText_;
+    std::wstring autoSaveText_;  // empty until the session gives the menu's other items
+    std::wstring convertText_;
     StartDialog* startDialog_ = nullptr;
     UINT taskbarCreated_ = 0;  // the shell restarted: the icon must be added again
     UINT secondStart_ = 0;     // another copy started

@@ -25,6 +25,7 @@ namespace kvd {
 namespace {
 
 using namespace std::chrono_literals;
+using test::FakeSessionView;
 using test::FakeStartView;
 using test::QuietTransferView;
 
@@ -96,38 +97,6 @@ TEST(ProgressRun, ACancelledTransferLeavesTheBarShort) {
     EXPECT_EQ(std::count(loop.shown.begin(), loop.shown.end(), "fill"), 0);
 }
 
-class FakeSessionView final : public SessionView {
-  public:
-    std::vector<std::string> calls;
-    std::function<void()> duringDialog;
-    std::mutex lock;
-    std::vector<std::function<void()>> posted;
-
-    void ShowAlreadyRunning(const std::string& systemText, const std::string& line) override {
-        calls.push_back("box " + systemText + " / " + line);
-    }
-    void ShowSettingsProblem(const std::string& text, const std::string& detail) override {
-        calls.push_back("settings " + text + " / " + detail);
-    }
-    void ShowIcon(const std::string& exitText) override { calls.push_back("icon " + exitText); }
-    void HideIcon() override { calls.push_back("hide icon"); }
-    void RunStartDialog(TransferWindowMode) override {
-        calls.push_back("dialog");
-        if (duringDialog) duringDialog();
-    }
-    void PostToUi(std::function<void()> task) override {
-        const std::lock_guard guard(lock);
-        posted.push_back(std::move(task));
-    }
-    void RaiseWindows() override { calls.push_back("raise"); }
-    void Quit() override { calls.push_back("quit"); }
-    bool CanNotify() const override { return canNotify; }
-    void ShowNotification(const std::string&, const std::string& text) override {
-        calls.push_back("notify " + text);
-    }
-    bool canNotify = false;
-};
-
 TEST(DesktopSession, ASecondCopyShowsItsBoxAndBringsTheFirstToTheFront) {
     test::TempDir runtime;
     InstanceLock firstLock(runtime.path());
@@ -160,11 +129,12 @@ TEST(DesktopSession, ASecondCopyShowsItsBoxAndBringsTheFirstToTheFront) {
     };
     EXPECT_EQ(firstSession.Run(), 0);
     std::vector<std::string> expected{
-        "icon " + std::string(Say(kTextExitCommand, kLangIdEnglishUs)), "dialog", "raise",
+        "icon " + std::string(Say(kTextExitCommand, kLangIdEnglishUs)),
+        "menu Save new trips when plugged in [off] / Convert files…", "dialog", "raise",
         "hide icon"};
 #ifdef _WIN32
     // Windows finds the running copy's window by its class instead.
-    expected.erase(expected.begin() + 2);
+    expected.erase(expected.begin() + 3);
 #endif
     EXPECT_EQ(first.calls, expected);
 }

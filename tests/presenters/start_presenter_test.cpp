@@ -14,6 +14,7 @@
 #include "devicelink/serial_port.h"
 #include "presenters/desktop_texts.h"
 #include "presenters/transfer_presenter.h"
+#include "support/device_plug.h"
 #include "support/fake_views.h"
 #include "support/sim_process.h"
 #include "test_support.h"
@@ -25,44 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::FakeStartView;
+using test::Plug;
 using test::QuietTransferView;
-
-// The device as the search finds it: present or not, switched by the test while the search
-// thread looks. It is found by a link of its own, as a device by its stable name: the
-// pseudo-terminal a stopped device leaves behind may be taken at once by another test's
-// device, which would answer in its place.
-class Plug {
-  public:
-    void In(std::vector<std::string> args = {}) {
-        args.insert(args.end(), {"--link", Link()});
-        auto device = std::make_unique<test::SimProcess>(args);
-        const std::lock_guard guard(lock_);
-        device_ = std::move(device);
-    }
-    void Out() {
-        std::unique_ptr<test::SimProcess> gone;
-        const std::lock_guard guard(lock_);
-        gone.swap(device_);
-        std::error_code ignored;
-        fs::remove(Link(), ignored);
-    }
-    std::string Port() {
-        const std::lock_guard guard(lock_);
-        return device_ ? Link() : std::string();
-    }
-    std::optional<std::string> Find() {
-        const std::lock_guard guard(lock_);
-        if (!device_) return std::nullopt;
-        return Link();
-    }
-
-  private:
-    std::string Link() const { return (folder_.path() / "device").string(); }
-
-    test::TempDir folder_;
-    std::mutex lock_;
-    std::unique_ptr<test::SimProcess> device_;
-};
 
 // Holds the dialog's exchanges where a test wants them: every port the process opens is the
 // real one behind a gate. While the gate is held, reads wait until it is released or the

@@ -2,7 +2,7 @@
 # The real kvd2730 from start to end on a private X server with a tray host, the virtual
 # device in a process of its own: wait for the GPS button, open the transfer window, get two
 # logs, delete one, unplug and plug the device, try a second copy, end from the tray menu
-# during a get; then the start dialog at a 1.5 scale factor.
+# during a get; then saving on plug-in, and the start dialog at a 1.5 scale factor.
 # Usage: desktop_session_test.sh KVD2730 KVD2730-SIM
 set -euo pipefail
 program=$(realpath "$1")
@@ -49,6 +49,15 @@ box_ok() {  # dismisses the result box and echoes its count
   xs_wait 10000 '(($(xs_window_count Message) == 1))' || fail "no result box"
   xs_key "$(xs_windows Message)" Return
   xs_wait 5000 '(($(xs_window_count Message) == 0))' || fail "the result box stayed"
+}
+# The height of the tray icon's menu, opened at (12, 16); nothing while it is not open.
+tray_menu_height() {
+  local id
+  for id in $(xdotool search --onlyvisible --class kvd2730 2>/dev/null); do
+    xdotool getwindowgeometry "$id" | grep -q "Position: 12,16" || continue
+    xdotool getwindowgeometry "$id" | awk '/Geometry:/ {split($2, size, "x"); print size[2]}'
+    return
+  done
 }
 # The device link's diagnostic lines: every reply line, each after the prompt "> ".
 list_replies() { grep -ao 'GetLogList 0 .*' "$scratch/program.out" || true; }
@@ -165,9 +174,9 @@ xs_click "$window" "${get_button[@]}"
 xs_wait 10000 'xdotool search --onlyvisible --name " Getting [0-9]+ %$"' ||
   fail "no progress dialog"
 xdotool mousemove 12 16 click 3
-xs_wait 5000 '[[ -n $(xdotool search --onlyvisible --class kvd2730 getwindowgeometry %@ 2>/dev/null |
-  grep "Position: 12,16") ]]' || fail "no tray menu during the get"
-xdotool mousemove 40 27 click 1
+xs_wait 5000 'menu_height=$(tray_menu_height) && [[ -n $menu_height ]]' ||
+  fail "no tray menu during the get"
+xdotool mousemove 40 $((16 + menu_height - 12)) click 1  # its last item: Exit
 xs_wait 10000 '(($(xs_window_count Message) == 1))' || fail "no result box after the exit"
 xs_key "$(xs_windows Message)" Return
 xs_wait 10000 '! kill -0 "$program_pid"' || fail "the program did not end"
@@ -178,6 +187,35 @@ wait "$program_pid" || status=$?
 mapfile -t files < <(find "$scratch/saves" -type f ! -name .kvd2730-saved ! -name .kvd2730-saved.lock)
 ((${#files[@]} == 2)) || fail "files left half-written: ${files[*]}"
 [[ -s $scratch/saves/.kvd2730-saved ]] || fail "the save folder keeps no record of its logs"
+took "$t"
+
+step "saving on plug-in: new trips saved, then none"
+t=$(xs_now)
+unplug
+mkdir -p "$scratch/config/kvd2730"
+printf '[KVD2730]\nGPS=%s\nAutoSave=1\n' "$scratch/auto" >"$scratch/config/kvd2730/KVD2730.ini"
+KVD2730_PORTS="$scratch/device" XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
+  LC_ALL=C.UTF-8 xs_spawn "$program" >"$scratch/program.out" 2>"$scratch/program.err"
+program_pid=$XS_PID
+xs_wait 20000 '(($(xs_window_count "RW-T356 GPS Log") == 1))' || fail "no start dialog"
+start=$(xs_windows "RW-T356 GPS Log")
+plug_in
+saved_on_plug_in() { find "$scratch/auto" -name '*.kml' 2>/dev/null | wc -l; }
+xs_wait 20000 '(($(saved_on_plug_in) == 3))' ||
+  fail "the new trips were not saved on plug-in: $(ls -A "$scratch/auto" 2>&1)"
+xs_wait 5000 '[[ -s $scratch/auto/.kvd2730-saved ]]' || fail "the saves were not noted"
+record=$(sha256sum <"$scratch/auto/.kvd2730-saved")
+unplug
+xs_wait 10000 gps_disabled || fail "the unplugged device went unnoticed"
+lists=$(list_replies | wc -l)
+plug_in  # the same three logs
+xs_wait 10000 '(($(list_replies | wc -l) > lists))' || fail "the second plug-in was not looked at"
+sleep 0.5
+(($(saved_on_plug_in) == 3)) && [[ $(sha256sum <"$scratch/auto/.kvd2730-saved") == "$record" ]] ||
+  fail "the second plug-in saved again: $(ls -A "$scratch/auto")"
+xs_key "$start" Escape
+xs_wait 10000 '! kill -0 "$program_pid"' || fail "the program did not end"
+wait "$program_pid" || fail "the program ended with a failure"
 took "$t"
 
 step "at 1.5 times the pixels (144 dpi): 540 x 345"

@@ -297,7 +297,7 @@ class StartDialogTest : public QObject {
                           QTest::mouseClick(window->SelectButton(), Qt::LeftButton);
                           shownAfterwards =
                               tray.ShowIconMenu({10, 10}) && tray.IconMenu().isVisible();
-                          tray.IconMenu().actions().at(0)->trigger();  // Exit
+                          tray.IconMenu().actions().constLast()->trigger();  // Exit
                           QTest::mouseClick(window->CloseButton(), Qt::LeftButton);
                       });
              });
@@ -309,29 +309,46 @@ class StartDialogTest : public QObject {
     // The exit command, in each state the program can be in when it comes.
     void exitWithoutATransferWindowEndsAtOnce_data() {
         QTest::addColumn<int>("langId");
-        QTest::addColumn<QString>("exit");
-        QTest::newRow("English") << 0x0409 << "Exit";
-        QTest::newRow("Japanese") << 0x0411 << QString::fromUtf8("終了");
+        QTest::addColumn<QStringList>("menu");
+        QTest::newRow("English") << 0x0409
+                                 << QStringList{"Save new trips when plugged in",
+                                                QString::fromUtf8("Convert files…"), QString(),
+                                                "Exit"};
+        QTest::newRow("Japanese") << 0x0411
+                                  << QStringList{QString::fromUtf8("接続時に新しいトリップを保存"),
+                                                 QString::fromUtf8("ファイルを変換…"), QString(),
+                                                 QString::fromUtf8("終了")};
     }
     void exitWithoutATransferWindowEndsAtOnce() {
         QFETCH(int, langId);
-        QFETCH(QString, exit);
+        QFETCH(QStringList, menu);
         LanguageScope language(static_cast<uint16_t>(langId));
         Desk desk;
         kvd::InstanceLock lock(desk.Runtime().toStdString());
         kvd::TrayWindow tray(lock, kvd::test::QtTestContext());
         QSignalSpy opened(&tray, &kvd::TrayWindow::StartDialogOpened);
-        QStringList menu;
+        QStringList shown;
+        bool autoSaveOff = false;
         When(
             [&] {
                 return tray.ShownStartDialog() != nullptr && tray.ShownStartDialog()->isVisible();
             },
             [&] {
-                for (const QAction* action : tray.IconMenu().actions()) menu << action->text();
+                for (const QAction* action : tray.IconMenu().actions()) shown << action->text();
+                // Kept for people to look at when KVD2730_SCREENSHOTS names a folder.
+                if (const QString folder = qEnvironmentVariable("KVD2730_SCREENSHOTS");
+                    !folder.isEmpty()) {
+                    tray.IconMenu().adjustSize();
+                    tray.IconMenu().grab().save(QDir(folder).filePath(
+                        QStringLiteral("tray-menu-%1.png").arg(langId, 0, 16)));
+                }
+                autoSaveOff =
+                    tray.AutoSaveItem()->isCheckable() && !tray.AutoSaveItem()->isChecked();
                 tray.ExitCommand();
             });
         QCOMPARE(tray.Run(), 0);  // returns: the dialog ended, the search thread was joined
-        QCOMPARE(menu, QStringList{exit});  // the icon's one-item menu
+        QCOMPARE(shown, menu);    // the exit command last
+        QVERIFY(autoSaveOff);     // until the user turns it on
         QCOMPARE(opened.count(), 1);
         QCOMPARE(tray.ShownStartDialog(), nullptr);
         QCOMPARE(tray.Session().StartDialog(), nullptr);

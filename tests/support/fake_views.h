@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "presenters/desktop_session.h"
+#include "presenters/progress_run.h"
 #include "presenters/start_presenter.h"
 #include "presenters/transfer_view.h"
 #include "support/progress_loop.h"
@@ -86,6 +88,62 @@ class FakeStartView final : public StartView {
   private:
     std::mutex lock_;
     std::deque<std::function<void()>> posted_;
+};
+
+// The tray window: records what it shows, serves what the lock's thread posts when asked,
+// and answers its choosers and boxes for the user.
+class FakeSessionView final : public SessionView {
+  public:
+    std::vector<std::string> calls;
+    std::function<void()> duringDialog;
+    std::mutex lock;
+    std::vector<std::function<void()>> posted;
+    bool canNotify = false;
+    std::vector<std::string> filesChosen;  // what the file chooser gives
+    bool takeOffer = false;                // the box's second button is chosen
+
+    void ShowAlreadyRunning(const std::string& systemText, const std::string& line) override {
+        calls.push_back("box " + systemText + " / " + line);
+    }
+    void ShowSettingsProblem(const std::string& text, const std::string& detail) override {
+        calls.push_back("settings " + text + " / " + detail);
+    }
+    void ShowIcon(const std::string& exitText) override { calls.push_back("icon " + exitText); }
+    void HideIcon() override { calls.push_back("hide icon"); }
+    void RunStartDialog(TransferWindowMode) override {
+        calls.push_back("dialog");
+        if (duringDialog) duringDialog();
+    }
+    void PostToUi(std::function<void()> task) override {
+        const std::lock_guard guard(lock);
+        posted.push_back(std::move(task));
+    }
+    void RaiseWindows() override { calls.push_back("raise"); }
+    void Quit() override { calls.push_back("quit"); }
+    bool CanNotify() const override { return canNotify; }
+    void ShowNotification(const std::string&, const std::string& text) override {
+        calls.push_back("notify " + text);
+    }
+    void ShowMenuItems(const std::string& autoSaveText, bool autoSaveOn,
+                       const std::string& convertText) override {
+        calls.push_back("menu " + autoSaveText + (autoSaveOn ? " [on]" : " [off]") + " / " +
+                        convertText);
+    }
+    void OpenFolder(const std::string& folder) override { calls.push_back("open " + folder); }
+    std::vector<std::string> ChooseFiles(const std::string& filter, const std::string&) override {
+        calls.push_back("choose " + filter);
+        return filesChosen;
+    }
+    void RunProgress(ProgressRun& run, std::function<void()> operation) override {
+        calls.push_back("progress");
+        ProgressLoop loop;
+        loop.Run(run, std::move(operation));
+    }
+    bool ShowMessageOffering(const std::string& text, const std::string& detail,
+                             const std::string& offer) override {
+        calls.push_back("message " + text + " / " + detail + " / " + offer);
+        return takeOffer && !offer.empty();
+    }
 };
 
 // A transfer window for the start dialog to hold: only its chooser matters here.
