@@ -5,6 +5,7 @@
 #include "common/atomic_file.h"
 #include "common/path_text.h"
 #include "common/system_text.h"
+#include "common/win32_handle.h"
 
 namespace kvd {
 
@@ -19,8 +20,6 @@ std::string Describe(const char* what, const std::filesystem::path& path, DWORD 
 std::filesystem::path TempNameFor(const std::filesystem::path& finalPath) {
     return finalPath.parent_path() / TemporaryFileName(GetCurrentProcessId());
 }
-
-HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 

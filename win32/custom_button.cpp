@@ -8,7 +8,7 @@
 namespace kvd::win32 {
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
+constexpr UINT_PTR kButtonSubclassId = 1;
 const wchar_t kStateProperty[] = L"KVD2730.ButtonState";
 
 struct ButtonState {
@@ -58,7 +58,7 @@ LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARA
         case WM_ERASEBKGND:
             return 1;  // the fill covers everything
         case WM_NCDESTROY:
-            RemoveWindowSubclass(button, ButtonProcedure, kSubclassId);
+            RemoveWindowSubclass(button, ButtonProcedure, kButtonSubclassId);
             RemovePropW(button, kStateProperty);
             delete state;
             break;
@@ -75,7 +75,8 @@ void AttachCustomButton(HWND button) {
     const std::wstring text = WindowText(button);
     state->texts[0] = state->texts[1] = text;
     SetPropW(button, kStateProperty, state);
-    SetWindowSubclass(button, ButtonProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(state));
+    SetWindowSubclass(button, ButtonProcedure, kButtonSubclassId,
+                      reinterpret_cast<DWORD_PTR>(state));
 }
 
 void SetButtonTexts(HWND button, const std::wstring& enabledText,
