@@ -82,12 +82,19 @@ run_windows() {
     status=$?
 }
 
+# The user's keys of both the Run value and the Uninstall key, read at once (each Wine process
+# costs a fraction of a second); registry_values reads what this read last.
+read_registry() {
+  wine reg query 'HKCU\Software\Microsoft\Windows\CurrentVersion' /s </dev/null 2>/dev/null |
+    tr -d '\r' >"$scratch/registry.txt" || fail "reg query failed"
+}
 # The values of a registry key, one "NAME<TAB>VALUE" a line; fails when the key is missing.
 registry_values() {
-  local listing
-  listing=$(wine reg query "$1" 2>/dev/null </dev/null) || return 1
-  printf '%s\n' "$listing" | tr -d '\r' |
-    awk -F'    ' 'NF >= 4 && $3 ~ /^REG_/ { print $2 "\t" $4 }'
+  # Through the environment: awk would read the key's backslashes as escapes.
+  KEY=${1/#HKCU\\/HKEY_CURRENT_USER\\} awk -F'    ' '
+    /^HKEY_/ { inside = ($0 == ENVIRON["KEY"]); if (inside) found = 1; next }
+    inside && NF >= 4 && $3 ~ /^REG_/ { print $2 "\t" $4 }
+    END { exit !found }' "$scratch/registry.txt"
 }
 registry_value() {  # KEY NAME: fails when the key or the value is missing
   local values
@@ -217,52 +224,67 @@ t=$(xs_now)
 run_windows C.UTF-8 "$setup" /S
 ((status == 0)) || fail "the installer ended with status $status"
 install_ms=$(($(xs_now) - t))
+read_registry
 check_installed
 run_value_is absent  # not chosen
 shortcut_says "KML files" || fail "the Start menu entry's comment is not in English"
 took "$t"
 
+# Whether the program started here runs: a process of this prefix's kvd2730.exe with this
+# run's layout file (start.exe ends before the program a shortcut starts, and other runs may
+# have their own kvd2730.exe).
+WS_LAYOUT=$scratch/program.txt
+program_runs() {
+  local pid
+  for pid in $(pgrep -f 'kvd2730\.exe'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null |
+      grep -qxF "KVD2730_TEST_LAYOUT=$(ws_windows_path "$WS_LAYOUT")" && return 0
+  done
+  return 1
+}
+
 step "the program starts from the Start menu entry"
 t=$(xs_now)
 mkdir -p "$settings_dir"
 printf '%s' "$settings" >"$settings_dir/KVD2730.ini"
-WS_LAYOUT=$scratch/program.txt
-# start /wait ends with the program it started.
 xs_spawn env KVD2730_TEST_LAYOUT="$(ws_windows_path "$WS_LAYOUT")" LC_ALL=C.UTF-8 \
-  wine start /wait /unix "$shortcut" >"$scratch/program.out" 2>"$scratch/program.err"
-program_pid=$XS_PID
+  wine start /unix "$shortcut" >"$scratch/program.out" 2>"$scratch/program.err"
 xs_wait 30000 'ws_has_window start && ws_control_field start end x' ||
   fail "no start dialog from the Start menu entry"
+program_runs || fail "no kvd2730.exe process of this run"
 took "$t"
 
 step "an upgrade while it runs: status 2, nothing changed"
 t=$(xs_now)
 run_windows C.UTF-8 "$setup" /S /AUTOSTART=1
 ((status == 2)) || fail "the installer ended with status $status"
+read_registry
 run_value_is absent
-kill -0 "$program_pid" 2>/dev/null || fail "the program ended"
+program_runs || fail "the program ended"
 took "$t"
 
 step "the program ends with its End button"
 t=$(xs_now)
 ws_click_control start end || fail "no End button"
-xs_wait 15000 "! kill -0 $program_pid" || fail "the program did not end"
+xs_wait 15000 '! program_runs' || fail "the program did not end"
 took "$t"
 
-step "upgrade in place with /AUTOSTART=1: Run value, settings kept"
+step "upgrade in place, /AUTOSTART=1: Run value, settings kept"
 t=$(xs_now)
 run_windows C.UTF-8 "$setup" /S /AUTOSTART=1
 ((status == 0)) || fail "the installer ended with status $status"
 upgrade_ms=$(($(xs_now) - t))
+read_registry
 check_installed
 run_value_is present
 settings_kept
 took "$t"
 
-step "upgrade again in Japanese, no option: the Run value stays"
+step "upgrade in Japanese, no option: the Run value stays"
 t=$(xs_now)
 run_windows ja_JP.UTF-8 "$setup" /S
 ((status == 0)) || fail "the installer ended with status $status"
+read_registry
 check_installed
 run_value_is present
 settings_kept
@@ -280,6 +302,7 @@ run_windows C.UTF-8 "$uninstaller" /S
 xs_wait 30000 "[[ ! -e '$install_dir' ]]" ||
   fail "the program's folder stayed: $(find "$install_dir" -printf '%P ')"
 [[ ! -e $shortcut ]] || fail "the Start menu entry stayed"
+read_registry
 run_value_is absent
 if registry_values "$uninstall_key" >/dev/null; then fail "the Uninstall key stayed"; fi
 took "$t"
@@ -288,8 +311,8 @@ step "only the settings remain"
 settings_kept
 # Everything of ours in the profile, but for the system's temporary files and the user's
 # documents (the saved logs are theirs).
-left=$(cd "$profile" && find . \( -path ./AppData/Local/Temp -o -path ./Documents \) -prune -o \
-  -iname '*kvd*2730*' -print | sort | tr '\n' ' ')
+left=$(cd "$profile" && find . \( -path ./Temp -o -path ./AppData/Local/Temp -o -path ./Documents \) \
+  -prune -o -iname '*kvd*2730*' -print | sort | tr '\n' ' ')
 [[ $left == "./AppData/Roaming/KVD2730 ./AppData/Roaming/KVD2730/KVD2730.ini " ]] ||
   fail "left behind: $left"
 echo ok
