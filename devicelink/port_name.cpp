@@ -3,16 +3,16 @@
 namespace kvd {
 namespace {
 
-constexpr int32_t kHighestPortNumber = 0xFFFF;
+constexpr int32_t kHighestComPort = 0xFFFF;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char PortLetterUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsPortSlash(char c) { return c == '\\' || c == '/'; }
 
 // "\\.\" (or with forward slashes) before the name.
 std::string_view WithoutDevicePrefix(std::string_view name) {
-    if (name.size() >= 4 && IsSeparator(name[0]) && IsSeparator(name[1]) && name[2] == '.' &&
-        IsSeparator(name[3]))
+    if (name.size() >= 4 && IsPortSlash(name[0]) && IsPortSlash(name[1]) && name[2] == '.' &&
+        IsPortSlash(name[3]))
         name.remove_prefix(4);
     return name;
 }
@@ -22,7 +22,8 @@ std::string_view WithoutDevicePrefix(std::string_view name) {
 std::optional<int32_t> ComPortNumber(std::string_view name) {
     name = WithoutDevicePrefix(name);
     if (name.ends_with(':')) name.remove_suffix(1);
-    if (name.size() < 4 || Upper(name[0]) != 'C' || Upper(name[1]) != 'O' || Upper(name[2]) != 'M')
+    if (name.size() < 4 || PortLetterUpper(name[0]) != 'C' || PortLetterUpper(name[1]) != 'O' ||
+        PortLetterUpper(name[2]) != 'M')
         return std::nullopt;
     const std::string_view digits = name.substr(3);
     if (digits.size() > 5 || digits.front() == '0') return std::nullopt;
@@ -31,7 +32,7 @@ std::optional<int32_t> ComPortNumber(std::string_view name) {
         if (c < '0' || c > '9') return std::nullopt;
         number = number * 10 + (c - '0');
     }
-    if (number > kHighestPortNumber) return std::nullopt;
+    if (number > kHighestComPort) return std::nullopt;
     return number;
 }
 
