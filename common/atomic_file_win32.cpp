@@ -6,10 +6,13 @@
 #include "common/path_text.h"
 #include "common/system_text.h"
 #include "common/win32_handle.h"
+#include "common/windows_path.h"
 
 namespace kvd {
 
 const std::size_t kMaxLocalPathLength = MAX_PATH - 1;
+
+std::size_t LocalPathLength(std::string_view path) { return Utf16Length(path); }
 
 namespace {
 

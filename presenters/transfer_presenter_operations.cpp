@@ -131,7 +131,8 @@ void TransferPresenter::RunGet() {
     inputs.icons = context_.icons.get();
     NoJobObserver quiet;
     // Checked before the first download, so that a get does not fetch logs only to fail at
-    // saving them; made only now that the device has answered with its list.
+    // saving them; made only now that the device has answered with its list. It lives until
+    // the get is over: the folders it made and the get left empty go with it.
     const TransferJob folderCheck(inputs, quiet);
     std::optional<std::string> problem = folderCheck.FolderProblem();
     if (!problem) problem = folderCheck.MakeFolder();
