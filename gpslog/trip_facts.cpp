@@ -63,8 +63,8 @@ class TripFactsBuilder {
 
 // Distance of p from the stretch a-b on a plane where a degree of longitude is `xScale`
 // degrees of latitude: small enough an error for choosing which points a picture keeps.
-double OffsetFrom(const OutlinePoint& p, const OutlinePoint& a, const OutlinePoint& b,
-                  double xScale) {
+double OutlineOffsetFrom(const OutlinePoint& p, const OutlinePoint& a, const OutlinePoint& b,
+                         double xScale) {
     const double ax = a.longitude * xScale, ay = a.latitude;
     const double dx = b.longitude * xScale - ax, dy = b.latitude - ay;
     const double px = p.longitude * xScale - ax, py = p.latitude - ay;
@@ -75,7 +75,8 @@ double OffsetFrom(const OutlinePoint& p, const OutlinePoint& a, const OutlinePoi
 
 // Douglas-Peucker to a budget: the stretch whose farthest point strays most is split first,
 // until the budget is spent or every point left out lies on the line kept.
-std::vector<OutlinePoint> Simplify(const std::vector<OutlinePoint>& points, std::size_t budget) {
+std::vector<OutlinePoint> SimplifyOutline(const std::vector<OutlinePoint>& points,
+                                          std::size_t budget) {
     if (points.size() <= budget) return points;
     if (budget < 2) return {points.front()};
     double latitudeSum = 0.0;
@@ -91,7 +92,7 @@ std::vector<OutlinePoint> Simplify(const std::vector<OutlinePoint>& points, std:
     const auto measure = [&](std::size_t first, std::size_t last) {
         Stretch stretch{first, last, first, -1.0};
         for (std::size_t k = first + 1; k < last; ++k) {
-            const double offset = OffsetFrom(points[k], points[first], points[last], xScale);
+            const double offset = OutlineOffsetFrom(points[k], points[first], points[last], xScale);
             if (offset > stretch.offset) {
                 stretch.offset = offset;
                 stretch.farthest = k;
@@ -152,8 +153,8 @@ TripSummary SummarizeTrip(const GpsLogImage& log, std::size_t outlineBudget) {
     std::vector<OutlinePoint> points;
     std::vector<OutlinePoint>* wanted = outlineBudget > 0 ? &points : nullptr;
     log.ForEachFix([&](const GpsFix& fix, uint64_t) { builder.Add(fix, wanted); });
-    return {builder.Facts(),
-            outlineBudget > 0 ? Simplify(points, outlineBudget) : std::vector<OutlinePoint>{}};
+    return {builder.Facts(), outlineBudget > 0 ? SimplifyOutline(points, outlineBudget)
+                                               : std::vector<OutlinePoint>{}};
 }
 
 TripFacts ComputeTripFacts(const GpsLog& log) {
@@ -200,10 +201,10 @@ std::string ShortLocalTimeText(int64_t time, const TimeZone& zone) {
 
 std::string TripDurationText(int64_t seconds) {
     seconds = std::max<int64_t>(seconds, 0);
-    char text[48];
-    std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(seconds / 3600),
+    char minutesAndSeconds[8];
+    std::snprintf(minutesAndSeconds, sizeof minutesAndSeconds, ":%02d:%02d",
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    return text;
+    return std::to_string(seconds / 3600) + minutesAndSeconds;
 }
 
 std::string TripDistanceText(double metres) {
