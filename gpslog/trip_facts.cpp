@@ -148,6 +148,15 @@ double TripFacts::AverageSpeedKmh() const {
     return movingSeconds > 0 ? distanceMetres / static_cast<double>(movingSeconds) * 3.6 : 0.0;
 }
 
+bool CouldComeFromALog(const TripFacts& trip) {
+    constexpr double kFarthestMetres = 1e12, kFastestKmh = 1e6;
+    return trip.start >= kEarliestLocalTime && trip.end >= trip.start &&
+           trip.end <= kLatestLocalTime && trip.distanceMetres >= 0.0 &&
+           trip.distanceMetres < kFarthestMetres && trip.topSpeedKmh >= 0.0 &&
+           trip.topSpeedKmh < kFastestKmh && trip.movingSeconds >= 0 &&
+           trip.movingSeconds <= trip.end - trip.start && trip.validFixes <= trip.fixes;
+}
+
 TripSummary SummarizeTrip(const GpsLogImage& log, std::size_t outlineBudget) {
     TripFactsBuilder builder(log.StartTime(), log.Interval());
     std::vector<OutlinePoint> points;

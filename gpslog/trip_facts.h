@@ -45,6 +45,11 @@ struct TripFacts {
     bool operator==(const TripFacts&) const = default;
 };
 
+// Whether facts read from elsewhere (a record) are what a log can give: times a log can hold,
+// in order, and numbers far short of where printing them at a fixed number of decimals would
+// lose their meaning.
+bool CouldComeFromALog(const TripFacts& trip);
+
 // A point of a track outline, in degrees; gapBefore: the signal was lost between the point
 // before it and this one, so a picture should not draw that stretch as a route.
 struct OutlinePoint {

@@ -90,7 +90,7 @@ bool ParseTrip(std::string_view text, TripFacts& trip) {
            ParseNumber(fixes, trip.fixes, 10) && ParseNumber(valid, trip.validFixes, 10) &&
            ParseNumber(segments, trip.segments, 10) && ParseDecimal(metres, trip.distanceMetres) &&
            ParseNumber(moving, trip.movingSeconds, 10) && ParseDecimal(text, trip.topSpeedKmh) &&
-           trip.distanceMetres >= 0.0 && trip.topSpeedKmh >= 0.0 && trip.validFixes <= trip.fixes;
+           CouldComeFromALog(trip);
 }
 
 // " LAT,LON /LAT,LON" after "@outline".
@@ -127,6 +127,16 @@ bool ParseTripField(std::string_view field, SavedLogEntry& entry) {
     if (field.starts_with(kOutlineField) && entry.outline.empty())
         return ParseOutline(field.substr(kOutlineField.size()), entry.outline);
     return false;
+}
+
+// The fields of a trip as the record writes them again: an outline only with its trip, and
+// the numbers at the digits the text keeps, so that what was read is what is written back.
+bool SettleTrip(SavedLogEntry& entry) {
+    if (!entry.trip) return entry.outline.empty();
+    TripSummary settled = RoundedForRecord({*entry.trip, std::move(entry.outline)});
+    entry.trip = settled.facts;
+    entry.outline = std::move(settled.outline);
+    return true;
 }
 
 // One line of a log without its line feed: "SIZE HASH NAME", or "SIZE HASH FORMATS NAME"
@@ -177,7 +187,7 @@ bool ParseEntry(std::string_view line, Layout layout, SavedLogEntry& entry) {
             return false;
         entry.files.push_back(std::move(saved));
     }
-    return true;
+    return SettleTrip(entry);
 }
 
 // The entries of a record's text; false with the reason when the text is not a whole record.

@@ -109,13 +109,17 @@ TEST(SavedTrips, OlderLayoutsReadAndGainTrips) {
 TEST(SavedTrips, ATripFieldThatDoesNotReadIsDamage) {
     const std::string line = "8 " + TripHashText("trip one") + " kml 0601.LOG";
     const std::string kBad[] = {
-        "\t@trip 1 2 3",                                       // fields missing
-        "\t@trip 1 2 3 4 1 nan 5 6.0",                         // not a number
-        "\t@trip 1 2 3 4 1 -5.0 5 6.0",                        // a negative distance
-        "\t@trip 1 2 3 9 1 5.0 5 6.0",                         // more valid fixes than fixes
-        "\t@trip 1 2 3 3 1 5.0 5 6.0\t@outline 35.1,139.2 x",  // a point that is none
-        "\t@trip 1 2 3 3 1 5.0 5 6.0\t@outline 135.1,139.2",   // a latitude past the pole
-        "\t@speed 12",                                         // a field of no known kind
+        "\t@trip 100 200 3",                                       // fields missing
+        "\t@trip 100 200 3 3 1 nan 5 6.0",                         // not a number
+        "\t@trip 100 200 3 3 1 -5.0 5 6.0",                        // a negative distance
+        "\t@trip 100 200 3 3 1 1e300 5 6.0",                       // past any trip
+        "\t@trip 200 100 3 3 1 5.0 5 6.0",                         // ends before it starts
+        "\t@trip 100 200 3 3 1 5.0 500 6.0",                       // moves longer than it lasts
+        "\t@trip 100 200 3 9 1 5.0 5 6.0",                         // more valid fixes than fixes
+        "\t@trip 100 200 3 3 1 5.0 5 6.0\t@outline 35.1,139.2 x",  // a point that is none
+        "\t@trip 100 200 3 3 1 5.0 5 6.0\t@outline 135.1,139.2",   // a latitude past the pole
+        "\t@outline 35.1,139.2",                                   // an outline without its trip
+        "\t@speed 12",                                             // a field of no known kind
     };
     for (const std::string& bad : kBad) {
         SCOPED_TRACE(bad);
@@ -130,7 +134,7 @@ TEST(SavedTrips, ATripFieldThatDoesNotReadIsDamage) {
     test::TempDir dir;
     test::WriteBytes(dir.path() / kSavedLogsFileName,
                      Bytes(TripRecordWithEnd("kvd2730 saved logs 4\n" + line +
-                                             "\t@trip 1 2 3 3 1 5.0 5 6.0\t@outline 35.1,139.2 "
+                                             "\t@trip 100 200 3 3 1 5.0 5 6.0\t@outline 35.1,139.2 "
                                              "/35.2,139.3\n")));
     std::string damage;
     const SavedLogRecord record = SavedLogRecord::Load(dir.path(), damage);
