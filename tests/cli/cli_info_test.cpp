@@ -183,7 +183,7 @@ TEST(CliInfo, TableShowsEachLogAndNamesWhatIsNoLog) {
     const auto log = dir.path() / "straight.LOG";
     test::WriteBytes(log, EncodeLog(kInfoHeader, straight.fixes));
     const auto notALog = dir.path() / "notes.txt";
-    test::WriteBytes(notALog, test::Bytes("<gpx></gpx>"));
+    test::WriteBytes(notALog, test::Bytes("<?xml version=\"1.0\"?><gpx></gpx>"));
     const test::CommandResult run = RunCommand(Cli() + " info --zone +09:00 " +
                                                Quote(log.string()) + " " + Quote(notALog.string()));
     EXPECT_EQ(run.exitCode, 3) << run.output;

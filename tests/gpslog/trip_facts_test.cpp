@@ -34,13 +34,14 @@ std::string GpxTextOf(const GpsLogImage& log) {
 TEST(TripFacts, SegmentsAreTheGpxDocumentsSegments) {
     for (const uint64_t seed : {1u, 7u, 42u, 99u}) {
         SCOPED_TRACE(seed);
-        const std::vector<uint8_t> bytes = MakeSyntheticTrip(seed, 3000, 1);
+        const std::vector<uint8_t> bytes = MakeSyntheticTrip(seed, 20000, 1);
         std::string error;
         const std::optional<GpsLogImage> log = GpsLogImage::Open(bytes, error, TimeZone::Fixed(0));
         ASSERT_TRUE(log) << error;
         const TripFacts facts = ComputeTripFacts(*log);
-        EXPECT_EQ(facts.segments, Occurrences(GpxTextOf(*log), "<trkseg>"));
-        EXPECT_EQ(facts.validFixes, Occurrences(GpxTextOf(*log), "<trkpt "));
+        const std::string gpx = GpxTextOf(*log);
+        EXPECT_EQ(facts.segments, Occurrences(gpx, "<trkseg>"));
+        EXPECT_EQ(facts.validFixes, Occurrences(gpx, "<trkpt "));
         EXPECT_EQ(facts.fixes, log->FixCount());
         EXPECT_GT(facts.Gaps(), 0u);  // the trip has tunnels: the cases that matter
         // The log read whole into memory gives the same facts.
@@ -80,7 +81,8 @@ TEST(TripFacts, TheOutlineKeepsItsBudgetEndsAndGaps) {
     ASSERT_TRUE(small);
     EXPECT_EQ(small->outline.size(), small->facts.validFixes);
     EXPECT_TRUE(SummarizeTrip(*log).outline.empty());
-    EXPECT_FALSE(SummarizeTrip(test::Bytes("<gpx/>"), TimeZone::Fixed(0), error));
+    EXPECT_FALSE(
+        SummarizeTrip(test::Bytes("<?xml version=\"1.0\"?><gpx/>"), TimeZone::Fixed(0), error));
     EXPECT_NE(error.find("not a KVD-2730 log"), std::string::npos) << error;
 }
 

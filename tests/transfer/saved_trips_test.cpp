@@ -100,7 +100,9 @@ TEST(SavedTrips, OlderLayoutsReadAndGainTrips) {
         ASSERT_EQ(error, "");
         ASSERT_EQ(again.Entries().size(), 2u);
         EXPECT_EQ(again.Entries()[0], old);
-        if (!old.files.empty()) EXPECT_EQ(again.Entries()[0].files[0].size, record.stampedSize);
+        if (!old.files.empty()) {
+            EXPECT_EQ(again.Entries()[0].files[0].size, record.stampedSize);
+        }
         EXPECT_TRUE(again.Entries()[1].trip.has_value());
         EXPECT_EQ(again.Entries()[1].hash, LogContentHash(Bytes("trip two")));
     }
