@@ -22,6 +22,9 @@ std::span<const Command> Commands() {
                 UpdateOptions(), RunUpdateVoice},
         Command{"convert", "LOGFILE...", "convert raw GPS log files into KML, KMZ or GPX files",
                 ConvertOptions(), RunConvert},
+        Command{"info", "LOGFILE...",
+                "what raw GPS log files hold: start, end, duration, distance, speeds",
+                InfoOptions(), RunInfo},
     };
     return kCommands;
 }

@@ -16,6 +16,7 @@
 #include "gpslog/log_format.h"         // IWYU pragma: export
 #include "gpslog/message_catalogue.h"  // IWYU pragma: export
 #include "gpslog/time_zone.h"          // IWYU pragma: export
+#include "gpslog/trip_facts.h"         // IWYU pragma: export
 
 namespace kvd {
 

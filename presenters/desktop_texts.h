@@ -19,6 +19,10 @@ inline constexpr MessagePair kTextDelete{"削除", "Delete"};
 inline constexpr MessagePair kTextReplace{"置き換える", "Replace"};
 inline constexpr MessagePair kTextSendAnyway{"それでも送る", "Send anyway"};
 inline constexpr MessagePair kTextNewMark{"新規", "new"};
+// The trip columns of the list.
+inline constexpr MessagePair kTextTripStart{"開始", "Start"};
+inline constexpr MessagePair kTextTripDuration{"所要時間", "Duration"};
+inline constexpr MessagePair kTextTripDistance{"距離", "Distance"};
 inline constexpr MessagePair kTextFormatsNotKept{
     "保存形式を設定ファイルに保存できませんでした",
     "The file format could not be kept in the settings file"};

@@ -7,6 +7,7 @@
 #include "common/path_text.h"
 #include "devicelink/devicelink.h"
 #include "presenters/desktop_texts.h"
+#include "presenters/trip_list.h"
 #include "transfer/default_paths.h"
 #include "transfer/outcome_text.h"
 #include "transfer/saved_in_folder.h"
@@ -68,6 +69,10 @@ void TransferPresenter::OnOpened() {
     view_.SetLayout(mode_);
     view_.SetListHeadings({Text(MsgSelect), Text(MsgFileName), Text(MsgSize),
                            std::string(Say(kTextNewMark, context_.language))});
+    if (mode_ == ModeGpsLog)
+        view_.SetTripHeadings({std::string(Say(kTextTripStart, context_.language)),
+                               std::string(Say(kTextTripDuration, context_.language)),
+                               std::string(Say(kTextTripDistance, context_.language))});
     for (TransferControl control : {List, UpdateVoiceButton, GetButton, DeleteButton})
         view_.SetVisible(control, false);
     view_.SetText(SelectAllLabel, Text(MsgSelectAllValid));
@@ -141,37 +146,107 @@ void TransferPresenter::RefreshList() {
 }
 
 void TransferPresenter::ShowRows() {
-    std::vector<ListRow> rows;
-    for (const RowEntry& entry : rows_)
-        rows.push_back({entry.name, entry.size < 0 ? std::string() : std::to_string(entry.size),
-                        entry.invalid, false});
     ticks_.assign(rows_.size(), false);
     new_.assign(rows_.size(), false);
-    view_.SetRows(rows);
-    if (mode_ == ModeGpsLog) MarkNewRows();
+    trips_.assign(rows_.size(), std::nullopt);
+    outlines_.assign(rows_.size(), {});
+    if (mode_ == ModeGpsLog) ReadFolderRecord();
+    PresentRows(true);
 }
 
 void TransferPresenter::MarkNewRows() {
-    // What `get --new` would take: the logs the folder's record does not hold.
+    ReadFolderRecord();
+    PresentRows(false);
+}
+
+void TransferPresenter::ReadFolderRecord() {
+    // What `get --new` would take: the logs the folder's record does not hold. The others
+    // show the trip the record notes of them.
     std::string damage;
     const SavedLogRecord record =
         SavedLogRecord::Load(PathFromUtf8(view_.Text(TransferControl::PathEdit)), damage);
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-        new_[row] = !rows_[row].invalid && IsNewLog(record, rows_[row], formats_);
-    view_.SetNewMarks(new_, std::string(Say(kTextNewMark, context_.language)));
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const RowEntry& entry = rows_[row];
+        new_[row] = !entry.invalid && IsNewLog(record, entry, formats_);
+        trips_[row] = std::nullopt;
+        outlines_[row].clear();
+        if (entry.invalid || new_[row] || entry.size < 0) continue;
+        if (const SavedLogEntry* saved =
+                record.Find(entry.name, static_cast<uint64_t>(entry.size))) {
+            trips_[row] = saved->trip;
+            outlines_[row] = saved->outline;
+        }
+    }
+}
+
+void TransferPresenter::PresentRows(bool rebuilt) {
+    std::vector<int> order;
+    if (sortColumn_) {
+        order = SortedRowOrder(rows_, new_, trips_, *sortColumn_, ascending_);
+    } else {
+        for (std::size_t k = 0; k < rows_.size(); ++k) order.push_back(static_cast<int>(k));
+    }
+    if (rebuilt || order != order_) {
+        order_ = std::move(order);
+        std::vector<ListRow> rows;
+        for (const int slot : order_) {
+            const RowEntry& entry = rows_[static_cast<std::size_t>(slot)];
+            rows.push_back({entry.name, entry.size < 0 ? std::string() : std::to_string(entry.size),
+                            entry.invalid, false});
+        }
+        view_.SetRows(rows);
+        if (std::find(ticks_.begin(), ticks_.end(), true) != ticks_.end())
+            view_.SetTicks(InShownOrder(ticks_));
+        view_.ShowOutline({});  // the rows are new: none is selected
+    }
+    if (mode_ != ModeGpsLog) return;
+    view_.SetNewMarks(InShownOrder(new_), std::string(Say(kTextNewMark, context_.language)));
+    std::vector<TripTexts> trips;
+    for (const int slot : order_)
+        trips.push_back(TripTextsOf(trips_[static_cast<std::size_t>(slot)], context_.zone));
+    view_.SetTripTexts(trips);
+}
+
+int TransferPresenter::SlotOf(int shownRow) const {
+    return shownRow >= 0 && static_cast<std::size_t>(shownRow) < order_.size()
+               ? order_[static_cast<std::size_t>(shownRow)]
+               : -1;
+}
+
+std::vector<bool> TransferPresenter::InShownOrder(const std::vector<bool>& perSlot) const {
+    std::vector<bool> shown;
+    for (const int slot : order_) shown.push_back(perSlot[static_cast<std::size_t>(slot)]);
+    return shown;
+}
+
+void TransferPresenter::OnHeadingClicked(ListColumn column) {
+    ascending_ = sortColumn_ == column ? !ascending_ : true;
+    sortColumn_ = column;
+    PresentRows(false);
+    view_.SetSortMark(column, ascending_);
+}
+
+void TransferPresenter::OnRowSelected(int row) {
+    const int slot = SlotOf(row);
+    if (slot < 0 || mode_ != ModeGpsLog) {
+        view_.ShowOutline({});
+        return;
+    }
+    view_.ShowOutline(MakeOutlinePicture(outlines_[static_cast<std::size_t>(slot)]));
 }
 
 bool TransferPresenter::MayTick(int row) const {
-    return row >= 0 && static_cast<std::size_t>(row) < rows_.size() &&
-           !rows_[static_cast<std::size_t>(row)].invalid;
+    const int slot = SlotOf(row);
+    return slot >= 0 && !rows_[static_cast<std::size_t>(slot)].invalid;
 }
 
 void TransferPresenter::OnRowTicked(int row, bool ticked) {
     if (!MayTick(row)) {
-        view_.SetTicks(ticks_);  // a box that should not have taken the tick gives it back
+        view_.SetTicks(
+            InShownOrder(ticks_));  // a box that should not have taken the tick gives it back
         return;
     }
-    ticks_[static_cast<std::size_t>(row)] = ticked;
+    ticks_[static_cast<std::size_t>(SlotOf(row))] = ticked;
     if (mode_ == ModeGpsLog) EnableGetAndDelete(!TickedRows().empty());
 }
 
@@ -182,7 +257,7 @@ void TransferPresenter::OnSelectAll(bool checked) {
         ticks_[row] = checked;
         anyValid = true;
     }
-    view_.SetTicks(ticks_);
+    view_.SetTicks(InShownOrder(ticks_));
     EnableGetAndDelete(checked && anyValid);
 }
 

@@ -45,10 +45,16 @@ class TransferPresenter {
     // The window is shown for the first time: its texts, its paths, then the list.
     void OnOpened();
 
-    // The list's hooks: whether a row's box may be ticked, and a tick the user changed.
+    // The list's hooks: whether a row's box may be ticked, and a tick the user changed. Rows
+    // are counted as the list shows them, in the order of the last SetRows.
     bool MayTick(int row) const;
     void OnRowTicked(int row, bool ticked);
     void OnSelectAll(bool checked);
+    // A click on a column's heading sorts the list by it; a second click on the same heading
+    // turns the order round.
+    void OnHeadingClicked(ListColumn column);
+    // The row the user selected (not ticked), or -1 for none: a saved log's outline is shown.
+    void OnRowSelected(int row);
 
     void OnGet();  // in the update mode: upload the point data
     void OnUpdateVoice();
@@ -68,7 +74,10 @@ class TransferPresenter {
 
     // The rows as the device listed them and the ticks, for the front ends' tests.
     const std::vector<RowEntry>& Rows() const { return rows_; }
+    // The device's slots of the rows ticked, in slot order.
     std::vector<int> TickedRows() const;
+    // The device's slot of each row as the list shows it.
+    const std::vector<int>& ShownOrder() const { return order_; }
 
   private:
     // A catalogue text in the user's language, as the view takes it.
@@ -77,8 +86,18 @@ class TransferPresenter {
     }
 
     void RefreshList();
+    // A list fresh from the device: every box unticked.
     void ShowRows();
+    // What the save folder holds changed (another folder, other formats, a get): the "new"
+    // marks and the trips again, the ticks kept.
     void MarkNewRows();
+    void ReadFolderRecord();
+    // Shows the rows in the order sorted by; rebuilt: the rows are sent again even when the
+    // order stays.
+    void PresentRows(bool rebuilt);
+    int SlotOf(int shownRow) const;
+    // A per-slot flag in the order the list shows the rows.
+    std::vector<bool> InShownOrder(const std::vector<bool>& perSlot) const;
     void EnableGetAndDelete(bool enable);
 
     void BeginOperation();
@@ -109,6 +128,11 @@ class TransferPresenter {
     std::vector<RowEntry> rows_;
     std::vector<bool> ticks_;
     std::vector<bool> new_;
+    std::vector<std::optional<TripFacts>> trips_;      // per slot: a saved log's trip
+    std::vector<std::vector<OutlinePoint>> outlines_;  // per slot: a saved log's outline
+    std::vector<int> order_;                           // the slot of each row shown
+    std::optional<ListColumn> sortColumn_;
+    bool ascending_ = true;
     std::atomic<bool> selecting_{false};
     bool closed_ = false;            // the window was asked to close
     CancelRequest operationCancel_;  // of the operation running now

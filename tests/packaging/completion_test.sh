@@ -79,7 +79,7 @@ expect_some() {
   done
 }
 
-commands=(ports list get delete update-gps update-voice convert)
+commands=(ports list get delete update-gps update-voice convert info)
 globals=(--port --timeout --offline --simulate --verbose --help --version)
 # shellcheck disable=SC2054  # kml,gpx is one word
 formats=(kml kmz gpx kml,kmz kml,gpx)
@@ -92,7 +92,8 @@ expect "kvd2730-cli -v " "${commands[@]}"
 expect "kvd2730-cli --" "${globals[@]}"
 expect "kvd2730-cli get --" --all --output --format --name --zone --utc --new --keep-raw \
   --delete-saved "${globals[@]}"
-expect "kvd2730-cli list --" --json --output --format "${globals[@]}"
+expect "kvd2730-cli list --" --json --output --format --zone --utc "${globals[@]}"
+expect "kvd2730-cli info --" --json --zone --utc "${globals[@]}"
 expect "kvd2730-cli convert --" --output --format --name --zone --utc "${globals[@]}"
 expect "kvd2730-cli delete --" --yes "${globals[@]}"
 expect "kvd2730-cli update-gps --" --yes "${globals[@]}"

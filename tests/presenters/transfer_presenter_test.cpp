@@ -40,6 +40,10 @@ class FakeTransferView final : public TransferView {
     std::vector<ListRow> rows;
     std::vector<bool> ticks;
     std::vector<bool> newMarks;
+    std::vector<std::string> tripHeadings;
+    std::vector<TripTexts> tripTexts;
+    std::optional<std::pair<ListColumn, bool>> sortMark;
+    OutlinePicture outline;
     std::vector<Box> boxes;
     std::vector<std::string> questions;
     std::vector<std::string> yesButtons;  // the button that answers each question yes
@@ -81,6 +85,12 @@ class FakeTransferView final : public TransferView {
         newMarks = marks;
     }
     void SetTicks(const std::vector<bool>& list) override { ticks = list; }
+    void SetTripHeadings(const std::vector<std::string>& headings) override {
+        tripHeadings = headings;
+    }
+    void SetTripTexts(const std::vector<TripTexts>& list) override { tripTexts = list; }
+    void SetSortMark(ListColumn column, bool ascending) override { sortMark = {column, ascending}; }
+    void ShowOutline(const OutlinePicture& picture) override { outline = picture; }
     void ShowMessage(const std::string& text, const std::string& detail) override {
         boxes.push_back({text, detail});
     }
@@ -315,6 +325,78 @@ TEST(TransferPresenter, AGetWritesItsDocumentsInTheWindowsLanguage) {
         EXPECT_NE(kml.find("<name>" + name + ".kml " + trackWord + "</name>"), std::string::npos)
             << lang;
     }
+}
+
+// Three straight trips north at 40 km/h: slot 0 the latest and shortest, slot 1 the earliest
+// and longest. Saved logs show their trips; a heading sorts by its column, rows without a value
+// last whichever way; ticks stay with their logs; a saved log's outline is shown.
+TEST(TransferPresenter, SavedLogsShowTheirTripsSortedByAHeadingWithTheirOutline) {
+    test::TempDir logs;
+    const std::pair<LogHeader, uint32_t> kTrips[] = {{{1, 2013, 8, 25, 9, 0, 0}, 20},
+                                                     {{1, 2013, 8, 23, 9, 0, 0}, 60},
+                                                     {{1, 2013, 8, 24, 9, 0, 0}, 40}};
+    std::vector<std::string> simArgs;
+    for (std::size_t slot = 0; slot < 3; ++slot) {
+        std::vector<FixBlock> fixes;
+        for (uint32_t k = 0; k < kTrips[slot].second; ++k)
+            fixes.push_back({35'000'000 + 100 * k, 139'000'000, 4000, 0, 0, 1});
+        const fs::path file =
+            logs.path() / std::to_string(slot) / ("T" + std::to_string(slot) + ".LOG");
+        WriteFile(file, EncodeLog(kTrips[slot].first, fixes));
+        simArgs.insert(simArgs.end(), {"--log", std::to_string(slot) + "=" + file.string()});
+    }
+    Bench bench(simArgs);
+    const fs::path out = bench.folder("out");
+    bench.Open(out);
+    EXPECT_EQ(bench.view.tripHeadings, (Lines{"Start", "Duration", "Distance"}));
+    bench.Tick({1, 2});
+    bench.presenter->OnGet();
+    ASSERT_EQ(bench.view.tripTexts.size(), 10u);
+    EXPECT_EQ(bench.view.tripTexts[0], TripTexts{});  // new: nothing known of its trip
+    EXPECT_EQ(bench.view.tripTexts[1].duration, "0:00:59");
+    EXPECT_EQ(bench.view.tripTexts[1].distance, "0.66 km");
+    EXPECT_FALSE(bench.view.tripTexts[1].start.empty());
+    EXPECT_EQ(bench.view.tripTexts[2].duration, "0:00:39");
+
+    const auto shownNames = [&] {
+        Lines names;
+        for (const ListRow& row : bench.view.rows) names.push_back(row.name);
+        names.resize(3);
+        return names;
+    };
+    bench.presenter->OnHeadingClicked(ListColumn::Start);
+    EXPECT_EQ(shownNames(), (Lines{"T1.LOG", "T2.LOG", "T0.LOG"}));
+    EXPECT_EQ(bench.view.sortMark, std::pair(ListColumn::Start, true));
+    EXPECT_EQ(bench.view.tripTexts[0].duration, "0:00:59");  // the texts follow their rows
+    EXPECT_EQ(bench.view.newMarks[2], true);
+    // The ticks of the get stay with their logs; a tick on a shown row is its log's.
+    EXPECT_EQ(bench.view.ticks[0], true);
+    EXPECT_EQ(bench.view.ticks[2], false);
+    bench.presenter->OnRowTicked(2, true);
+    EXPECT_EQ(bench.presenter->TickedRows(), (std::vector<int>{0, 1, 2}));
+    bench.presenter->OnRowTicked(1, false);
+    EXPECT_EQ(bench.presenter->TickedRows(), (std::vector<int>{0, 1}));
+    EXPECT_FALSE(bench.presenter->MayTick(5));  // an empty slot, wherever it is shown
+
+    bench.presenter->OnHeadingClicked(ListColumn::Start);  // the other way round
+    EXPECT_EQ(shownNames(), (Lines{"T2.LOG", "T1.LOG", "T0.LOG"}));
+    EXPECT_EQ(bench.view.sortMark, std::pair(ListColumn::Start, false));
+    bench.presenter->OnHeadingClicked(ListColumn::Name);
+    EXPECT_EQ(shownNames(), (Lines{"T0.LOG", "T1.LOG", "T2.LOG"}));
+
+    // The outline of a saved log: a line due north, centred across and spanning the height.
+    bench.presenter->OnRowSelected(1);
+    ASSERT_EQ(bench.view.outline.lines.size(), 1u);
+    EXPECT_NEAR(bench.view.outline.start.x, 0.5, 1e-9);
+    EXPECT_NEAR(bench.view.outline.start.y, 1.0, 1e-9);
+    EXPECT_NEAR(bench.view.outline.end.x, 0.5, 1e-9);
+    EXPECT_NEAR(bench.view.outline.end.y, 0.0, 1e-9);
+    bench.presenter->OnRowSelected(0);  // not saved: nothing to draw
+    EXPECT_TRUE(bench.view.outline.Empty());
+    bench.presenter->OnRowSelected(2);
+    EXPECT_FALSE(bench.view.outline.Empty());
+    bench.presenter->OnHeadingClicked(ListColumn::Size);  // rows shown anew: none selected
+    EXPECT_TRUE(bench.view.outline.Empty());
 }
 
 TEST(TransferPresenter, GetGoesOnPastALogItCannotConvertAndRecordsWhatItSaved) {

@@ -180,7 +180,8 @@ TEST(SavedInFolder, StampsSurviveTheRecordAndOlderLinesReadOn) {
     ASSERT_TRUE(again.Add("B.LOG", std::vector<uint8_t>{1}, error, kKml, {{"B.LOG.kml", 9}}))
         << error;
     const std::string text = test::ReadText(dir.path() / kSavedLogsFileName);
-    EXPECT_TRUE(text.starts_with("kvd2730 saved logs 3\n")) << text;
+    // The fourth layout (the get noted the first log's trip) keeps the third's stamps.
+    EXPECT_TRUE(text.starts_with("kvd2730 saved logs 4\n")) << text;
     EXPECT_NE(text.find(" - - B.LOG.kml\n"), std::string::npos) << text;
     const SavedLogRecord reread = SavedLogRecord::Load(dir.path(), damage);
     EXPECT_EQ(damage, "");
