@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <regex>
+#include <sstream>
 
 #include "gpslog/geojson_document.h"
 #include "gpslog/gpslog.h"
@@ -43,20 +44,31 @@ OgrTrack ReadWithOgrinfo(const std::filesystem::path& file) {
     EXPECT_EQ(run.output.find("ERROR"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("Feature Count: 1\n"), std::string::npos) << run.output;
     track.output = run.output;
-    std::smatch geometry;
-    if (!std::regex_search(run.output, geometry,
-                           std::regex(R"(\n  (MULTILINESTRING|LINESTRING) (\(.*\))\n)")))
-        return track;
-    track.kind = geometry[1];
-    // "((x y,x y),(x y))" or "(x y,x y)": each innermost parenthesis is a line.
-    const std::string text = geometry[2];
-    const std::regex line(R"(\(([^()]*)\))");
-    const std::regex point(R"((-?[0-9.e+-]+) (-?[0-9.e+-]+))");
-    for (std::sregex_iterator l(text.begin(), text.end(), line), end; l != end; ++l) {
-        const std::string points = (*l)[1];
-        track.lines.emplace_back();
-        for (std::sregex_iterator p(points.begin(), points.end(), point); p != end; ++p)
-            track.lines.back().emplace_back(std::stod((*p)[1]), std::stod((*p)[2]));
+    // The geometry is one long line; read without std::regex, whose matcher recurses per
+    // character.
+    for (const char* kind : {"MULTILINESTRING", "LINESTRING"}) {
+        const std::size_t at = run.output.find("\n  " + std::string(kind) + " (");
+        if (at == std::string::npos) continue;
+        track.kind = kind;
+        const std::size_t open = run.output.find('(', at);
+        const std::string text =
+            run.output.substr(open, run.output.find('\n', open) - open);  // "((x y,x y),(x y))"
+        // Each innermost parenthesis is a line of "x y" points separated by commas.
+        for (std::size_t first = text.find_last_of('(', text.find(')'));
+             first != std::string::npos;) {
+            const std::size_t last = text.find(')', first);
+            std::istringstream points(text.substr(first + 1, last - first - 1));
+            track.lines.emplace_back();
+            std::string point;
+            while (std::getline(points, point, ',')) {
+                double longitude = 0, latitude = 0;
+                EXPECT_EQ(std::sscanf(point.c_str(), "%lf %lf", &longitude, &latitude), 2) << point;
+                track.lines.back().emplace_back(longitude, latitude);
+            }
+            const std::size_t next = text.find('(', last);
+            first = next == std::string::npos ? next : text.find_last_of('(', text.find(')', next));
+        }
+        break;
     }
     return track;
 }
@@ -173,9 +185,9 @@ class GeoJsonReaders : public ::testing::Test {
     std::vector<std::pair<double, double>> GpxPoints() const {
         std::vector<std::pair<double, double>> points;
         const std::string gpx = test::GpxTextOf(bytes_);
-        const std::regex point(R"(<trkpt lat="([0-9.]+)" lon = "([0-9.]+)") ");
-            for (std::sregex_iterator m(gpx.begin(), gpx.end(), point), end; m != end; ++m)
-                points.emplace_back(std::stod((*m)[2]), std::stod((*m)[1]));
+        const std::regex point(R"re(<trkpt lat="([0-9.]+)" lon="([0-9.]+)")re");
+        for (std::sregex_iterator m(gpx.begin(), gpx.end(), point), end; m != end; ++m)
+            points.emplace_back(std::stod((*m)[2]), std::stod((*m)[1]));
         return points;
     }
 

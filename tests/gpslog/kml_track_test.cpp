@@ -127,10 +127,10 @@ class KmlTrackReaders : public ::testing::Test {
         path_ = kml.path.string();
         // The GPX's track points of the same log: "lat lon time" lines, time in UTC.
         const std::string gpx = test::GpxTextOf(bytes_);
-        const std::regex point(R"(<trkpt lat="([0-9.]+)" lon =
-                                   "([0-9.]+)" > <time>([^ < ] +) < / time >) ");
-            for (std::sregex_iterator m(gpx.begin(), gpx.end(), point), end; m != end; ++m)
-                gpxPoints_.push_back({std::stod((*m)[1]), std::stod((*m)[2]), (*m)[3]});
+        const std::regex point(
+            R"re(<trkpt lat="([0-9.]+)" lon="([0-9.]+)"><time>([^<]+)</time>)re");
+        for (std::sregex_iterator m(gpx.begin(), gpx.end(), point), end; m != end; ++m)
+            gpxPoints_.push_back({std::stod((*m)[1]), std::stod((*m)[2]), (*m)[3]});
         ASSERT_GT(gpxPoints_.size(), 350u);
     }
 
@@ -151,11 +151,9 @@ TEST_F(KmlTrackReaders, GpsbabelReadsTheGpxPointsAndInstants) {
     const test::CommandResult run =
         RunCommand("gpsbabel -t -w -i kml -f " + Quote(path_) + " -o gpx -F -");
     ASSERT_EQ(run.exitCode, 0) << run.output.substr(0, 2000);
-    const std::regex point(R"(<trkpt lat="([0-9.]+)" lon =
-                               "([0-9.]+)" >\s * <ele>[^ < ] * </ ele>\s * <time>([^ < ] +) <
-                               / time >) ");
-        std::vector<Point>
-            read;
+    const std::regex point(
+        R"re(<trkpt lat="([0-9.]+)" lon="([0-9.]+)">\s*<ele>[^<]*</ele>\s*<time>([^<]+)</time>)re");
+    std::vector<Point> read;
     for (std::sregex_iterator m(run.output.begin(), run.output.end(), point), end; m != end; ++m)
         read.push_back({std::stod((*m)[1]), std::stod((*m)[2]), (*m)[3]});
     ASSERT_EQ(read.size(), gpxPoints_.size()) << run.output.substr(0, 2000);
@@ -174,9 +172,9 @@ TEST_F(KmlTrackReaders, OgrinfoReadsTheTrackAndTheMarks) {
     EXPECT_NE(run.output.find("Feature Count: " + std::to_string(1 + marks_) + "\n"),
               std::string::npos)
         << run.output.substr(0, 2000);
-    std::smatch line;
-    ASSERT_TRUE(std::regex_search(run.output, line, std::regex(R"(LINESTRING Z \(([^)]*)\))")));
-    const std::string points = line[1];
+    const std::size_t line = run.output.find("  LINESTRING Z (");
+    ASSERT_NE(line, std::string::npos) << run.output.substr(0, 2000);
+    const std::string points = run.output.substr(line, run.output.find('\n', line) - line);
     EXPECT_EQ(static_cast<std::size_t>(std::count(points.begin(), points.end(), ',')) + 1,
               gpxPoints_.size());
     EXPECT_EQ(Occurrences(run.output, "  POINT Z ("), marks_);
