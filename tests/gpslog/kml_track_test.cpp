@@ -98,8 +98,8 @@ TEST(KmlTrackDocument, ValidAndOneValueOfEachArrayPerPosition) {
 }
 
 TEST(KmlTrackDocument, TheArraysAreNamedInTheDocumentsLanguage) {
-    const std::vector<uint8_t> bytes =
-        EncodeLog(HeaderAt(2015, 6, 1, 9, 0, 0, 1), {Valid(35000000, 139000000)});
+    const std::vector<uint8_t> bytes = EncodeLog(HeaderAt(2015, 6, 1, 9, 0, 0, 1),
+                                                 std::vector<FixBlock>{Valid(35000000, 139000000)});
     const auto write = [](const GpsLogImage& log, TextSink& out) {
         WriteKmlTrackDocument(log, "t.LOG", out);
     };
