@@ -138,7 +138,7 @@ TEST(CliConvert, FormatsForOtherToolsWriteTheirOwnFiles) {
                                                    " convert T.LOG --offline -f " + format);
         EXPECT_EQ(run.exitCode, 0) << format << "\n" << run.output;
         std::string said;
-        for (const std::string& file : files) said += "T.LOG -> " + file + "\n";
+        for (const std::string& file : files) said += "T.LOG -> ./" + file + "\n";
         EXPECT_EQ(run.output, said) << format;
         std::vector<std::string> expected = files;
         expected.push_back("T.LOG");
