@@ -6,6 +6,7 @@
 
 #include "common/path_text.h"
 #include "devicelink/devicelink.h"
+#include "gpslog/output_formats.h"
 #include "presenters/desktop_texts.h"
 #include "presenters/trip_list.h"
 #include "transfer/default_paths.h"
@@ -43,15 +44,36 @@ class SelectingScope {
     std::atomic<bool>& selecting_;
 };
 
-// The labels of TransferPresenter::FormatChoices(), in the same order.
-constexpr MessagePair kFormatLabels[] = {kTextFormatKml, kTextFormatGpx, kTextFormatBoth,
-                                         kTextFormatKmz};
+// The first choices and their labels; every other format of the table follows on its own,
+// labelled as the table labels it.
+constexpr OutputFormats kFirstChoices[] = {
+    {true, false, false}, {false, true, false}, {true, true, false}, {false, false, true}};
+constexpr MessagePair kFirstChoiceLabels[] = {kTextFormatKml, kTextFormatGpx, kTextFormatBoth,
+                                              kTextFormatKmz};
+
+std::vector<std::string> FormatChoiceLabels(uint16_t language) {
+    std::vector<std::string> labels;
+    const auto& choices = TransferPresenter::FormatChoices();
+    for (std::size_t k = 0; k < choices.size(); ++k) {
+        labels.emplace_back(k < std::size(kFirstChoiceLabels)
+                                ? Say(kFirstChoiceLabels[k], language)
+                                : Say(ChosenFormats(choices[k]).front()->label, language));
+    }
+    return labels;
+}
 
 }  // namespace
 
 const std::vector<OutputFormats>& TransferPresenter::FormatChoices() {
-    static const std::vector<OutputFormats> choices{
-        {true, false, false}, {false, true, false}, {true, true, false}, {false, false, true}};
+    static const std::vector<OutputFormats> choices = [] {
+        std::vector<OutputFormats> list(std::begin(kFirstChoices), std::end(kFirstChoices));
+        for (const OutputFormatInfo& format : OutputFormatTable()) {
+            OutputFormats alone{.kml = false};
+            alone.*format.chosen = true;
+            if (std::find(list.begin(), list.end(), alone) == list.end()) list.push_back(alone);
+        }
+        return list;
+    }();
     return choices;
 }
 
@@ -85,10 +107,7 @@ void TransferPresenter::OnOpened() {
         const auto& choices = FormatChoices();
         const auto chosen = std::find(choices.begin(), choices.end(), formats_);
         if (chosen == choices.end()) formats_ = choices.front();
-        std::vector<std::string> labels;
-        for (const MessagePair& label : kFormatLabels)
-            labels.emplace_back(Say(label, context_.language));
-        view_.SetChoices(FormatChoice, labels,
+        view_.SetChoices(FormatChoice, FormatChoiceLabels(context_.language),
                          chosen == choices.end() ? 0 : static_cast<int>(chosen - choices.begin()));
         view_.SetText(PathLabel, Text(MsgFolderPath));
         view_.SetText(GetButton, Text(MsgGetSelected));

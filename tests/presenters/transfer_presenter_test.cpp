@@ -489,8 +489,9 @@ TEST(TransferPresenter, TheFormatChosenIsKeptAcrossRestartsAndUsedByTheGet) {
     Bench bench({"--trips", "2", "--fixes", "600"});
     const fs::path out = bench.folder("out");
     bench.Open(out);
-    EXPECT_EQ(bench.view.choices[TransferControl::FormatChoice],
-              (Lines{"KML", "GPX", "KML and GPX", "KMZ (zipped KML)"}));
+    EXPECT_EQ(
+        bench.view.choices[TransferControl::FormatChoice],
+        (Lines{"KML", "GPX", "KML and GPX", "KMZ (zipped KML)", "GeoJSON", "CSV", "KML track"}));
     EXPECT_EQ(bench.view.chosenItem, 0);
     bench.presenter->OnFormatChosen(1);
     EXPECT_EQ(bench.presenter->Formats(), (OutputFormats{false, true, false}));

@@ -774,7 +774,8 @@ class TransferWindowTest : public QObject {
         Bench bench({"--trips", "1", "--fixes", "20"});
         QComboBox* combo = bench.window().FormatChoice();
         QVERIFY(combo->isVisible());
-        QCOMPARE(combo->count(), 4);
+        QCOMPARE(combo->count(), 7);
+        QCOMPARE(combo->itemText(6), QStringLiteral("KML track"));
         QCOMPARE(combo->currentIndex(), 0);
         combo->setCurrentIndex(1);
         emit combo->activated(1);

@@ -230,15 +230,20 @@ for zone in +09:00 -03:30 --utc; do
   option=(--zone "$zone")
   [ "$zone" = --utc ] && option=(--utc)
   rm -rf "$work/zone-win" "$work/zone-linux"
-  (cd "$work" && TZ=America/New_York timeout 60 wine "$exe" convert --offline trip.LOG -f kml,gpx \
+  every=kml,gpx,geojson,csv,kml-track
+  (cd "$work" && TZ=America/New_York timeout 60 wine "$exe" convert --offline trip.LOG -f $every \
     "${option[@]}" -o zone-win >/dev/null 2>&1)
   check "convert ${option[*]} succeeds" [ $? -eq 0 ]
-  (cd "$work" && "$linux_cli" convert --offline trip.LOG -f kml,gpx "${option[@]}" -o zone-linux \
+  (cd "$work" && "$linux_cli" convert --offline trip.LOG -f $every "${option[@]}" -o zone-linux \
     >/dev/null 2>&1)
   check "its KML equals the Linux build's" \
     cmp -s "$work/zone-win/trip.LOG.kml" "$work/zone-linux/trip.LOG.kml"
   check "its GPX equals the Linux build's" \
     cmp -s "$work/zone-win/trip.LOG.gpx" "$work/zone-linux/trip.LOG.gpx"
+  for extension in geojson csv track.kml; do
+    check "its .$extension equals the Linux build's" \
+      cmp -s "$work/zone-win/trip.LOG.$extension" "$work/zone-linux/trip.LOG.$extension"
+  done
 done
 (cd "$work" && timeout 60 wine "$exe" convert --offline trip.LOG --zone Europe/Berlin -o named \
   >"$work/named.out" 2>&1)
