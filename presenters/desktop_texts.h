@@ -38,6 +38,8 @@ inline constexpr MessagePair kTextListUnreadable{"装置のログ一覧を読み
                                                  "The device's list could not be read"};
 inline constexpr MessagePair kTextSettingsNotRead{"設定ファイルを読み込めませんでした",
                                                   "The settings file was not read"};
+// In the list's place when the device holds no log.
+inline constexpr MessagePair kTextNoLogs{"装置にログはありません", "no logs on the device"};
 inline constexpr MessagePair kTextSettingsNotKept{
     "保存先フォルダーを設定ファイルに保存できませんでした",
     "The save folder could not be kept in the settings file"};

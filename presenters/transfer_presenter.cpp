@@ -126,6 +126,7 @@ void TransferPresenter::RefreshList() {
     using enum TransferControl;
     const bool gpsLog = mode_ == ModeGpsLog;
     rows_.clear();
+    deviceEmpty_ = false;
     ShowRows();
     view_.SetChecked(SelectAllBox, false);
     for (TransferControl control : {List, SelectAllBox, UpdateVoiceButton, GetButton, DeleteButton})
@@ -154,6 +155,11 @@ void TransferPresenter::RefreshList() {
     });
     if (report.Succeeded()) {
         rows_ = std::move(rows);
+        // An empty device is said in the list's place rather than shown as ten blank rows;
+        // with no rows there is nothing to tick, get or delete.
+        deviceEmpty_ = gpsLog && std::none_of(rows_.begin(), rows_.end(),
+                                              [](const RowEntry& row) { return !row.invalid; });
+        if (deviceEmpty_) rows_.clear();
         ShowRows();
     } else if (check_ == nullptr || !check_->ExitRequested()) {
         // Ten empty rows would look like an empty device. (A program that is ending closes
@@ -171,6 +177,8 @@ void TransferPresenter::ShowRows() {
     outlines_.assign(rows_.size(), {});
     if (mode_ == ModeGpsLog) ReadFolderRecord();
     PresentRows(true);
+    view_.SetListNotice(deviceEmpty_ ? std::string(Say(kTextNoLogs, context_.language))
+                                     : std::string());
 }
 
 void TransferPresenter::MarkNewRows() {
@@ -179,11 +187,13 @@ void TransferPresenter::MarkNewRows() {
 }
 
 void TransferPresenter::ReadFolderRecord() {
-    // What `get --new` would take: the logs the folder's record does not hold. The others
-    // show the trip the record notes of them.
+    // What `get --new` would take: the logs the record of the folder in the field does not
+    // hold (that folder is the one a get saves into and a delete asks about). The others show
+    // the trip the record notes of them.
+    markedFolder_ = view_.Text(TransferControl::PathEdit);
+    if (rows_.empty()) return;
     std::string damage;
-    const SavedLogRecord record =
-        SavedLogRecord::Load(PathFromUtf8(view_.Text(TransferControl::PathEdit)), damage);
+    const SavedLogRecord record = SavedLogRecord::Load(PathFromUtf8(*markedFolder_), damage);
     for (std::size_t row = 0; row < rows_.size(); ++row) {
         const RowEntry& entry = rows_[row];
         new_[row] = !entry.invalid && IsNewLog(record, entry, formats_);
@@ -254,6 +264,24 @@ void TransferPresenter::OnRowSelected(int row) {
     view_.ShowOutline(MakeOutlinePicture(outlines_[static_cast<std::size_t>(slot)]));
 }
 
+void TransferPresenter::OnPathEdited() {
+    if (mode_ != ModeGpsLog || view_.Text(TransferControl::PathEdit) == markedFolder_) return;
+    MarkNewRows();
+}
+
+std::optional<std::string> TransferPresenter::RememberFolder(const std::string& folder) const {
+    // Only a folder that is there: a name mistyped for a delete is not worth keeping.
+    std::error_code code;
+    const std::filesystem::path path = PathFromUtf8(folder);
+    if (folder.empty() || !std::filesystem::is_directory(path, code)) return std::nullopt;
+    // Kept whole, so that a program started elsewhere finds the same folder.
+    const std::string kept = PathToUtf8(std::filesystem::absolute(path, code));
+    if (code || ReadSaveFolder(context_.startFolder) == kept) return std::nullopt;
+    std::string error;
+    if (WriteSaveFolder(context_.startFolder, kept, error)) return std::nullopt;
+    return std::string(Say(kTextSettingsNotKept, context_.language)) + ": " + error;
+}
+
 bool TransferPresenter::MayTick(int row) const {
     const int slot = SlotOf(row);
     return slot >= 0 && !rows_[static_cast<std::size_t>(slot)].invalid;
@@ -296,12 +324,21 @@ void TransferPresenter::OnSelect() {
     SelectingScope selecting(selecting_);
     const std::string current = PathToUtf8(context_.startFolder);
     if (mode_ == ModeGpsLog) {
-        // The chooser opens where logs go now.
+        // The chooser opens where logs go now, or at the nearest folder above it that is there
+        // (the documents, before the first get has made the first save folder); where the
+        // program runs when the field names no such place.
         const std::string typed = view_.Text(TransferControl::PathEdit);
+        std::string start = current;
         std::error_code code;
-        const std::string start =
-            !typed.empty() && std::filesystem::is_directory(PathFromUtf8(typed), code) ? typed
-                                                                                       : current;
+        for (std::filesystem::path at = PathFromUtf8(typed); !at.empty();) {
+            if (std::filesystem::is_directory(at, code)) {
+                start = at == PathFromUtf8(typed) ? typed : PathToUtf8(at);
+                break;
+            }
+            const std::filesystem::path up = at.parent_path();
+            if (up == at) break;  // a root that is not there
+            at = up;
+        }
         const auto folder = view_.ChooseFolder(Text(MsgSelectStoreFolder), start);
         if (!folder) return;
         path_ = *folder;

@@ -61,6 +61,12 @@ class TransferPresenter {
     void OnDelete();
     void OnSelect();
     void OnSelectVoice();
+    // The save folder's field changed (typed, dropped, pasted): the "new" column follows the
+    // folder in it. The view calls it once the field has stayed unchanged for
+    // kPathSettleMs: a folder is typed a letter at a time, and each partial name would be
+    // looked at (a network folder's name can take seconds to come to nothing).
+    void OnPathEdited();
+    static constexpr int kPathSettleMs = 300;
     // The format choice; `index` into FormatChoices().
     void OnFormatChosen(int index);
 
@@ -72,7 +78,8 @@ class TransferPresenter {
     bool IsSelecting() const { return selecting_.load(); }
     void CancelOperation() { operationCancel_.Request(); }
 
-    // The rows as the device listed them and the ticks, for the front ends' tests.
+    // The rows as the device listed them (none when it holds no log) and the ticks, for the
+    // front ends' tests.
     const std::vector<RowEntry>& Rows() const { return rows_; }
     // The device's slots of the rows ticked, in slot order.
     std::vector<int> TickedRows() const;
@@ -98,6 +105,9 @@ class TransferPresenter {
     int SlotOf(int shownRow) const;
     // A per-slot flag in the order the list shows the rows.
     std::vector<bool> InShownOrder(const std::vector<bool>& perSlot) const;
+    // A folder a get or delete has used becomes the one the window opens with; a line for
+    // the result box when it cannot be kept, else none.
+    std::optional<std::string> RememberFolder(const std::string& folder) const;
     void EnableGetAndDelete(bool enable);
 
     void BeginOperation();
@@ -133,6 +143,8 @@ class TransferPresenter {
     std::vector<int> order_;                           // the slot of each row shown
     std::optional<ListColumn> sortColumn_;
     bool ascending_ = true;
+    std::optional<std::string> markedFolder_;  // the folder the "new" column speaks of
+    bool deviceEmpty_ = false;                 // the device listed no log
     std::atomic<bool> selecting_{false};
     bool closed_ = false;            // the window was asked to close
     CancelRequest operationCancel_;  // of the operation running now

@@ -103,6 +103,9 @@ class TransferView {
     virtual void SetListHeadings(const std::vector<std::string>& headings) = 0;
     // Rebuilds every row with its box unticked; no rows at all when `rows` is empty.
     virtual void SetRows(const std::vector<ListRow>& rows) = 0;
+    // A sentence shown in the list's area in place of rows (the device holds no log); empty:
+    // none, the rows show.
+    virtual void SetListNotice(const std::string& text) = 0;
     // Only the "new" column of each row.
     virtual void SetNewMarks(const std::vector<bool>& marks, const std::string& mark) = 0;
     virtual void SetTicks(const std::vector<bool>& ticks) = 0;

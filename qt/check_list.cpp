@@ -1,6 +1,7 @@
 #include "qt/check_list.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QPalette>
 #include <QWheelEvent>
 #include <algorithm>
@@ -112,5 +113,19 @@ QString CheckList::CellText(int row, int column) const {
 }
 
 void CheckList::wheelEvent(QWheelEvent* event) { event->accept(); }
+
+void CheckList::SetNotice(const QString& text) {
+    m_notice = text;
+    viewport()->update();
+}
+
+void CheckList::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (m_notice.isEmpty() || topLevelItemCount() > 0) return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                     m_notice);
+}
 
 }  // namespace kvd

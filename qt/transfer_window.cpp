@@ -101,6 +101,12 @@ void TransferWindow::CreateControls() {
     connect(m_selectAll, &QCheckBox::clicked, this,
             [this](bool checked) { m_presenter.OnSelectAll(checked); });
     connect(m_btnClose, &QPushButton::clicked, this, &TransferWindow::reject);
+    // The "new" column follows a folder typed or dropped into the field, once it settles.
+    m_pathSettle = new QTimer(this);
+    m_pathSettle->setSingleShot(true);
+    m_pathSettle->setInterval(TransferPresenter::kPathSettleMs);
+    connect(m_editPath, &QLineEdit::textChanged, m_pathSettle, qOverload<>(&QTimer::start));
+    connect(m_pathSettle, &QTimer::timeout, this, [this] { m_presenter.OnPathEdited(); });
 }
 
 void TransferWindow::setVisible(bool visible) {
@@ -228,6 +234,8 @@ void TransferWindow::SetRows(const std::vector<ListRow>& rows) {
     for (std::size_t row = 0; row < rows.size(); ++row)
         m_list->SetCellText(static_cast<int>(row), 2, Qt8(rows[row].size));
 }
+
+void TransferWindow::SetListNotice(const std::string& text) { m_list->SetNotice(Qt8(text)); }
 
 void TransferWindow::SetNewMarks(const std::vector<bool>& marks, const std::string& mark) {
     for (std::size_t row = 0; row < marks.size(); ++row)

@@ -29,6 +29,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QTimer;
 
 namespace kvd {
 
@@ -95,6 +96,7 @@ class TransferWindow : public QDialog, public TransferView {
     void SetLayout(TransferWindowMode mode) override;
     void SetListHeadings(const std::vector<std::string>& headings) override;
     void SetRows(const std::vector<ListRow>& rows) override;
+    void SetListNotice(const std::string& text) override;
     void SetNewMarks(const std::vector<bool>& marks, const std::string& mark) override;
     void SetTicks(const std::vector<bool>& ticks) override;
     void ShowMessage(const std::string& text, const std::string& detail) override;
@@ -133,6 +135,7 @@ class TransferWindow : public QDialog, public TransferView {
     QLabel* m_labelSelectAll = nullptr;  // 1025
     QCheckBox* m_selectAll = nullptr;    // 1013
     QComboBox* m_comboFormat = nullptr;
+    QTimer* m_pathSettle = nullptr;  // the field has stayed unchanged long enough
 };
 
 }  // namespace kvd

@@ -33,15 +33,24 @@ struct SettingsLocation {
     std::filesystem::path writeTo;
 };
 
-// On Windows both are the file in the current folder. Elsewhere the file is kept in the
-// user's configuration folder, $XDG_CONFIG_HOME/kvd2730/KVD2730.ini ($HOME/.config when
-// XDG_CONFIG_HOME is unset or not absolute); while nothing is there yet, the current folder's
-// file, where earlier versions kept it, is still read, so that no saved folder is lost.
+// The file is kept in the user's own settings folder: %APPDATA%\KVD2730\KVD2730.ini on
+// Windows (the Roaming known folder when the variable is unset), elsewhere
+// $XDG_CONFIG_HOME/kvd2730/KVD2730.ini ($HOME/.config when XDG_CONFIG_HOME is unset or not
+// absolute). While nothing is there yet, the current folder's file, where earlier versions
+// kept it, is still read, so that no saved folder is lost; the first write starts from it.
+// Both are the current folder's file when the system names no settings folder at all.
 SettingsLocation LocateSettingsFile(const std::filesystem::path& currentFolder);
 
-// The save folder kept in the settings, UTF-8, taken whole; the current folder itself when
-// the file, its key or the value is missing or empty, or the file is not one to read (a
-// folder, a pipe, a file over kLargestSettingsFile).
+// The save folder of a first run, before the user picked one: KVD-2730 in the user's
+// documents (Documents\KVD-2730 on Windows; $XDG_DOCUMENTS_DIR/KVD-2730 elsewhere, as the
+// environment or user-dirs.dirs names it, else ~/KVD-2730), never the program's own folder,
+// which may be read-only. Not made here: the first get makes it. None when the system names
+// no such folder.
+std::optional<std::filesystem::path> DefaultSaveFolder();
+
+// The save folder kept in the settings, UTF-8, taken whole; DefaultSaveFolder() (the current
+// folder when there is none) when the file, its key or the value is missing or empty, or the
+// file is not one to read (a folder, a pipe, a file over kLargestSettingsFile).
 std::string ReadSaveFolder(const std::filesystem::path& currentFolder);
 
 // Why the settings file the program reads is not read (a file over kLargestSettingsFile, a

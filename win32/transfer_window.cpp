@@ -84,6 +84,9 @@ int ControlId(TransferControl control) {
     return 0;
 }
 
+// The wait after the last change of the save folder's field.
+constexpr UINT_PTR kPathSettleTimer = 1;
+
 bool IsButton(int id) {
     for (int button : kButtons)
         if (button == id) return true;
@@ -168,6 +171,11 @@ INT_PTR TransferWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam));
             return TRUE;
+        case WM_TIMER:
+            if (wParam != kPathSettleTimer) return FALSE;
+            KillTimer(window_, kPathSettleTimer);
+            presenter_.OnPathEdited();
+            return TRUE;
         case WM_NOTIFY: {
             LRESULT answer = 0;
             if (!list_.OnNotify(*reinterpret_cast<const NMHDR*>(lParam), answer)) return FALSE;
@@ -208,6 +216,12 @@ void TransferWindow::OnCommand(int id, int code) {
         case IDC_SELECT_ALL:
             if (code == BN_CLICKED)
                 presenter_.OnSelectAll(IsDlgButtonChecked(window_, IDC_SELECT_ALL) == BST_CHECKED);
+            break;
+        case IDC_PATH:
+            // The "new" column follows a folder typed or dropped into the field, once it
+            // settles; each change starts the wait again.
+            if (code == EN_CHANGE)
+                SetTimer(window_, kPathSettleTimer, TransferPresenter::kPathSettleMs, nullptr);
             break;
         case IDC_FORMAT:
             if (code == CBN_SELCHANGE)
@@ -284,6 +298,8 @@ void TransferWindow::SetRows(const std::vector<ListRow>& rows) {
     for (size_t row = 0; row < rows.size(); ++row)
         list_.SetCell(static_cast<int>(row), 2, Wide(rows[row].size));
 }
+
+void TransferWindow::SetListNotice(const std::string& text) { list_.SetNotice(Wide(text)); }
 
 void TransferWindow::SetNewMarks(const std::vector<bool>& marks, const std::string& mark) {
     const std::wstring text = Wide(mark);

@@ -57,6 +57,7 @@ class TransferWindow final : public DialogWindow, public TransferView {
     void SetLayout(TransferWindowMode mode) override;
     void SetListHeadings(const std::vector<std::string>& headings) override;
     void SetRows(const std::vector<ListRow>& rows) override;
+    void SetListNotice(const std::string& text) override;
     void SetNewMarks(const std::vector<bool>& marks, const std::string& mark) override;
     void SetTicks(const std::vector<bool>& ticks) override;
     void ShowMessage(const std::string& text, const std::string& detail) override;

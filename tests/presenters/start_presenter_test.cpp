@@ -17,7 +17,9 @@
 #include "support/fake_views.h"
 #include "support/sim_process.h"
 #include "test_support.h"
+#include "transfer/default_paths.h"
 #include "transfer/recorded_download.h"
+#include "transfer/scoped_config_home.h"
 
 namespace kvd {
 namespace {
@@ -209,10 +211,12 @@ TEST(StartPresenter, NewTripsAreCountedAgainstTheRecordOncePerPlugIn) {
     test::TempDir scratch;
     const fs::path previous = fs::current_path();
     fs::current_path(scratch.path());
-    setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+    const test::ScopedConfigHome home(scratch.path());
+    const fs::path saves = *DefaultSaveFolder();
+    fs::create_directories(saves);
     Plug plug;
     plug.In({"--trips", "3"});
-    // One of the three is saved already in the save folder (the current folder here).
+    // One of the three is saved already in the save folder (a first run's, in the documents).
     {
         TransferSettings settings;
         settings.port = plug.Port();
@@ -221,12 +225,12 @@ TEST(StartPresenter, NewTripsAreCountedAgainstTheRecordOncePerPlugIn) {
         LogSaver saver(SaveOptions{});
         RecordedDownload download;
         std::string damage;
-        SavedLogRecord record = SavedLogRecord::Load(scratch.path(), damage);
+        SavedLogRecord record = SavedLogRecord::Load(saves, damage);
         download.saver = &saver;
         download.record = &record;
         std::vector<SlotResult> results;
-        ASSERT_TRUE(GetEachFile(settings, std::vector<int>{1}, ".", &RecordedDownload::Complete,
-                                &download, results)
+        ASSERT_TRUE(GetEachFile(settings, std::vector<int>{1}, saves.string(),
+                                &RecordedDownload::Complete, &download, results)
                         .Succeeded());
     }
     FakeStartView view;
@@ -252,7 +256,6 @@ TEST(StartPresenter, NewTripsAreCountedAgainstTheRecordOncePerPlugIn) {
     EXPECT_EQ(announced, std::vector<int>{2});
     presenter.OnEndCommand();
     fs::current_path(previous);
-    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(StartPresenter, TheTransferWindowPausesTheCheckAndEndsTheDialogWhenAsked) {

@@ -44,6 +44,7 @@ class FakeTransferView final : public TransferView {
     std::vector<TripTexts> tripTexts;
     std::optional<std::pair<ListColumn, bool>> sortMark;
     OutlinePicture outline;
+    std::string notice;  // in the list's place
     std::vector<Box> boxes;
     std::vector<std::string> questions;
     std::vector<std::string> yesButtons;  // the button that answers each question yes
@@ -81,6 +82,7 @@ class FakeTransferView final : public TransferView {
         rows = list;
         ticks.assign(list.size(), false);
     }
+    void SetListNotice(const std::string& text) override { notice = text; }
     void SetNewMarks(const std::vector<bool>& marks, const std::string&) override {
         newMarks = marks;
     }
@@ -150,7 +152,7 @@ class Bench {
                    TransferWindowMode mode = ModeGpsLog, uint16_t language = kLangIdEnglishUs)
         : previous_(fs::current_path()) {
         fs::create_directories(current());
-        setenv("XDG_CONFIG_HOME", (scratch_.path() / "config").c_str(), 1);
+        home_.emplace(scratch_.path());
         std::string port = (scratch_.path() / "no-such-port").string();
         if (device) {
             simArgs.insert(simArgs.end(),
@@ -167,7 +169,6 @@ class Bench {
     ~Bench() {
         presenter.reset();
         fs::current_path(previous_);
-        unsetenv("XDG_CONFIG_HOME");
     }
 
     fs::path current() const { return scratch_.path() / "current"; }
@@ -206,6 +207,8 @@ class Bench {
   private:
     std::string port_;
     test::TempDir scratch_;
+    // The settings, and the home folder a first run saves in, in the scratch folder.
+    std::optional<test::ScopedConfigHome> home_;
     fs::path previous_;
     std::unique_ptr<test::SimProcess> sim_;
 };
@@ -521,6 +524,21 @@ TEST(TransferPresenter, TheFormatChosenIsKeptAcrossRestartsAndUsedByTheGet) {
     EXPECT_TRUE(std::any_of(bench.view.progress.shown.begin(), bench.view.progress.shown.end(),
                             [](const std::string& line) { return line.ends_with("(2 / 2)"); }))
         << ::testing::PrintToString(bench.view.progress.shown);
+    // One bar for both logs: it never starts again, and the second log begins where the
+    // first one's share ends.
+    const double first = bench.presenter->Rows()[0].size;
+    const int secondStarts =
+        static_cast<int>(100 * first / (first + bench.presenter->Rows()[1].size));
+    int previous = 0;
+    for (const std::string& line : bench.view.progress.shown) {
+        if (!line.starts_with("report ")) continue;
+        const int bar = std::stoi(line.substr(7));
+        EXPECT_GE(bar, previous) << line;
+        if (line.ends_with("(2 / 2)")) {
+            EXPECT_GE(bar, secondStarts) << line;
+        }
+        previous = bar;
+    }
     // What is new follows the formats: the logs are held as GPX, not as KML.
     EXPECT_EQ(bench.view.newMarks[0], false);
     bench.presenter->OnFormatChosen(0);
@@ -857,6 +875,137 @@ TEST(TransferPresenter, ASaveFolderThatCannotBeKeptIsSaidAndStillUsed) {
     EXPECT_EQ(bench.view.boxes[0].text, std::string(Say(kTextSettingsNotKept, kLangIdEnglishUs)));
     EXPECT_NE(bench.view.boxes[0].detail.find("KVD2730.ini"), std::string::npos)
         << bench.view.boxes[0].detail;
+}
+
+// The "new" column speaks of the folder in the field, typed or dropped as it may be, and so
+// does the delete's question.
+TEST(TransferPresenter, TheNewColumnFollowsTheFolderInTheField) {
+    Bench bench({"--trips", "2", "--fixes", "20"});
+    const fs::path saved = bench.folder("saved");
+    const fs::path other = bench.folder("other");
+    bench.Open(saved);
+    bench.Tick({0, 1});
+    bench.presenter->OnGet();
+    ASSERT_EQ(bench.view.newMarks.size(), 10u);
+    EXPECT_FALSE(bench.view.newMarks[0]);
+    EXPECT_FALSE(bench.view.newMarks[1]);
+
+    const struct {
+        fs::path typed;
+        bool isNew;
+    } steps[] = {{other, true}, {saved, false}, {bench.folder("x") / "not there", true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed.string());
+        bench.view.texts[TransferControl::PathEdit] = step.typed.string();
+        bench.presenter->OnPathEdited();
+        EXPECT_EQ(bench.view.newMarks[0], step.isNew);
+        EXPECT_EQ(bench.view.newMarks[1], step.isNew);
+        EXPECT_FALSE(bench.view.newMarks[2]);  // an empty slot is never new
+    }
+    // The question before a delete names the folder the column spoke of.
+    bench.view.texts[TransferControl::PathEdit] = other.string();
+    bench.presenter->OnPathEdited();
+    bench.view.answer = false;
+    bench.presenter->OnDelete();
+    ASSERT_EQ(bench.view.questions.size(), 1u);
+    EXPECT_NE(bench.view.questions[0].find("folder " + other.string() + " yet"), std::string::npos)
+        << bench.view.questions[0];
+}
+
+// A folder typed or dropped into the field is kept in the settings once a get or a delete
+// has used it, as a picked one is; the window opens with it next time.
+TEST(TransferPresenter, AFolderAGetOrADeleteUsedIsTheOneTheWindowOpensWith) {
+    enum class Operation { Get, Delete };
+    struct Case {
+        const char* name;
+        Operation operation;
+        const char* field;  // under the scratch folder; "file" is a regular file
+        bool answer;        // to the delete's question
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a get into a typed folder", Operation::Get, "typed", true, true},
+        {"a get into a folder it makes", Operation::Get, "made/deeper", true, true},
+        {"a get the folder check refuses", Operation::Get, "file", true, false},
+        {"a delete the user confirms", Operation::Delete, "typed", true, true},
+        {"a delete the user cancels", Operation::Delete, "typed", false, false},
+        {"a delete judged by a folder that is not there", Operation::Delete, "made/deeper", true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench({"--trips", "2", "--fixes", "20"});
+        bench.Open();
+        const std::string first = bench.view.texts[TransferControl::PathEdit];
+        const fs::path scratch = bench.current().parent_path();
+        fs::create_directories(scratch / "typed");
+        test::WriteBytes(scratch / "file", test::Bytes("not a folder"));
+        const fs::path field = scratch / c.field;
+        bench.view.texts[TransferControl::PathEdit] = field.string();
+        bench.presenter->OnPathEdited();
+        bench.Tick({0});
+        bench.view.answer = c.answer;
+        if (c.operation == Operation::Get)
+            bench.presenter->OnGet();
+        else
+            bench.presenter->OnDelete();
+        const std::string expected = c.kept ? field.string() : first;
+        EXPECT_EQ(ReadSaveFolder(bench.current()), expected);
+        FakeTransferView again;
+        TransferPresenter reopened(again, ModeGpsLog, test::TestContext(), bench.Port(),
+                                   &bench.check);
+        reopened.OnOpened();
+        EXPECT_EQ(again.texts[TransferControl::PathEdit], expected);
+        for (const auto& box : bench.view.boxes)
+            EXPECT_EQ(box.detail.find("could not be kept"), std::string::npos) << box.detail;
+    }
+}
+
+TEST(TransferPresenter, AFolderThatCannotBeKeptAfterAGetIsSaidInItsResult) {
+    Bench bench({"--trips", "1", "--fixes", "20"});
+    bench.Open(bench.folder("typed"));
+    fs::create_directories(LocateSettingsFile(bench.current()).writeTo);  // not a file
+    bench.Tick({0});
+    bench.presenter->OnGet();
+    ASSERT_EQ(bench.view.boxes.size(), 1u);
+    EXPECT_EQ(bench.view.boxes[0].text, Text(MsgGetDataOk));  // the logs are saved all the same
+    EXPECT_NE(bench.view.boxes[0].detail.find(
+                  std::string(Say(kTextSettingsNotKept, kLangIdEnglishUs)) + ": cannot write "),
+              std::string::npos)
+        << bench.view.boxes[0].detail;
+}
+
+// A device without logs says so in the list's place, in the user's language, instead of
+// showing ten rows that cannot be ticked; once a delete has emptied it too.
+TEST(TransferPresenter, AnEmptyDeviceSaysSoInTheListsPlace) {
+    const struct {
+        const char* trips;
+        uint16_t language;
+        std::size_t rows;
+        const char* notice;
+    } cases[] = {
+        {"0", kLangIdEnglishUs, 0, "no logs on the device"},
+        {"0", kLangIdJapanese, 0, "装置にログはありません"},
+        {"2", kLangIdEnglishUs, 10, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.trips) + " " + std::to_string(c.language));
+        Bench bench({"--trips", c.trips, "--fixes", "20"}, true, ModeGpsLog, c.language);
+        bench.Open();
+        EXPECT_EQ(bench.view.rows.size(), c.rows);
+        EXPECT_EQ(bench.presenter->Rows().size(), c.rows);
+        EXPECT_EQ(bench.view.notice, c.notice);
+        EXPECT_TRUE(bench.view.boxes.empty());
+        bench.presenter->OnSelectAll(true);
+        EXPECT_EQ(bench.view.enabled[TransferControl::GetButton], c.rows > 0);
+    }
+    Bench bench({"--trips", "2", "--fixes", "20"});
+    bench.Open(bench.folder("out"));
+    bench.presenter->OnSelectAll(true);
+    bench.view.answer = true;
+    bench.presenter->OnDelete();
+    EXPECT_TRUE(bench.view.rows.empty());
+    EXPECT_EQ(bench.view.notice, "no logs on the device");
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ class QuietTransferView final : public TransferView {
     void SetLayout(TransferWindowMode) override {}
     void SetListHeadings(const std::vector<std::string>&) override {}
     void SetRows(const std::vector<ListRow>&) override {}
+    void SetListNotice(const std::string&) override {}
     void SetNewMarks(const std::vector<bool>&, const std::string&) override {}
     void SetTicks(const std::vector<bool>&) override {}
     void ShowMessage(const std::string&, const std::string&) override {}

@@ -226,6 +226,9 @@ scenario() {  # LC_ALL DPI
   mkdir -p "$run/work" "$run/saves"
   WS_LAYOUT=$run/program.txt
   printf '[KVD2730]\r\nGPS=%s\r\n' "$(ws_windows_path "$run/saves")" >"$run/work/KVD2730.ini"
+  # The settings are read from the current folder while the user's own file does not exist;
+  # one a scenario before left in the prefix would stand in their place.
+  rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/KVD2730
   ws_set_dpi "$dpi" || fail "the DPI was not set"
   local reference=$scratch/reference-$short
   began=$(xs_now)
