@@ -107,6 +107,10 @@ INT_PTR StartDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         case DM_GETDEFID:
             return AnswerDefaultButton(window_, IDC_MODE_BUTTON);
+        case WM_SETFOCUS:
+            // The dialog itself keeps the focus where the presenter put it; the system would
+            // hand it on to the control it saw last, End.
+            return focus_ == nullptr || focus_ == window_ ? TRUE : FALSE;
         case WM_ACTIVATE:
             // The dialog keeps its focus itself: the system's own keeping knows only the
             // controls, and would give End the focus back where the dialog itself had it.
