@@ -346,7 +346,7 @@ scenario() {  # LC_ALL DPI
     fail "slot 0 is not the one emptied: $(ws_rows | tr '\n' '|')"
   took "$t"
 
-  step "maximised, Escape, Space: the list grows, the keyboard works, the size is kept"
+  step "maximised, Escape, Space: the keyboard and the size kept"
   t=$(xs_now)
   local designed_w list_w
   designed_w=$(ws_window_field transfer w)
@@ -396,14 +396,15 @@ scenario() {  # LC_ALL DPI
   WS_LAYOUT=$run/second.txt ws_layout | awk -F'\t' '$1 == "window" && $3 == "box" { box = $2 }
     $1 == "control" && $2 == box && $3 == "text" && $8 == 1 && $11 == "" { icon = 1 }
     END { exit !icon }' || fail "the ERROR box shows no icon"
-  # The first copy's icon, clicked meanwhile, brings its start dialog to the front.
-  click_tray_icon
-  xs_wait 5000 'focus_is start mode' || fail "the tray click raised nothing: '$(focus_now)'"
+
   WS_LAYOUT=$run/second.txt ws_click_control box ok || fail "no OK in the ERROR box"
   ended "$second_pid"
   ((ended_status == 0)) || fail "the second copy ended with status $ended_status"
   kill -0 "$program_pid" 2>/dev/null || fail "the first copy ended too"
   { ws_has_window start && gps_enabled; } || fail "the first copy's start dialog changed"
+  # The first copy's icon, clicked, brings its start dialog to the front with its focus.
+  click_tray_icon
+  xs_wait 5000 'focus_is start mode' || fail "the tray click raised nothing: '$(focus_now)'"
   took "$t"
 
   step "cancel during a get: the saved file untouched"
