@@ -119,8 +119,9 @@ say() {
   local -A en=([connecting]=connecting [gps]="GPS log data" [end]=End
     [got]="Getting data normally ends" [deleted]="Deleting data normally end"
     [running]="KVD-2730 is already running." [update]=Update)
-  local -A ja=([connecting]=接続待機中 [gps]=GPSログデータ [end]=終了
-    [got]=データを取得しました [deleted]=削除しました [running]="KVD-2730 は既に起動しています。" [update]=更新)
+  # Japanese buttons show their access keys after the text.
+  local -A ja=([connecting]=接続待機中 [gps]="GPSログデータ(G)" [end]="終了(E)"
+    [got]=データを取得しました [deleted]=削除しました [running]="KVD-2730 は既に起動しています。" [update]="更新(U)")
   if [[ $lang == ja* ]]; then echo "${ja[$1]}"; else echo "${en[$1]}"; fi
 }
 
