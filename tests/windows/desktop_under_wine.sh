@@ -190,7 +190,7 @@ saved_files() {
     done)
 }
 
-# The tray icon's menu, and a click on its one item: End.
+# The tray icon's menu, and a click on its last item: End.
 exit_from_tray() {
   local icon
   xs_wait 10000 ws_tray_icon || fail "no icon in the tray host"
@@ -201,7 +201,8 @@ exit_from_tray() {
   local x y w h
   x=$(ws_window_field menu x) y=$(ws_window_field menu y) w=$(ws_window_field menu w)
   h=$(ws_window_field menu h)
-  ws_click_at $((x + w / 2)) $((y + h / 2))
+  # Exit is the last item, under About and a line.
+  ws_click_at $((x + w / 2)) $((y + h - 12 * ${dpi:-96} / 96))
 }
 
 # Where the keyboard is, as the layout file says: ROLE NAME ("start window": the dialog itself).
