@@ -26,7 +26,8 @@ int DesktopSession::Run() {
         if (SessionView* view = secondStarts->view)
             view->PostToUi([view] { view->RaiseWindows(); });
     });
-    view_.ShowIcon(std::string(Say(kTextExitCommand, context_.language)));
+    view_.ShowIcon(std::string(Say(kTextExitCommand, context_.language)),
+                   std::string(Say(kTextAboutCommand, context_.language)));
     // Said now, not first when a folder is picked and cannot be kept.
     if (const auto problem = SettingsFileProblem(context_.startFolder, context_.language))
         view_.ShowSettingsProblem(std::string(Say(kTextSettingsNotRead, context_.language)),
@@ -58,6 +59,14 @@ void DesktopSession::OnStartDialogOpened(StartPresenter& dialog) {
 
 void DesktopSession::OnNotificationClicked() {
     if (startDialog_ != nullptr) startDialog_->OnModeButton();
+}
+
+void DesktopSession::OnIconClicked() {
+    if (startDialog_ != nullptr) view_.RaiseWindows();
+}
+
+void DesktopSession::AboutCommand() {
+    view_.ShowAbout(AboutTitle(context_.language), AboutText(context_.language));
 }
 
 bool DesktopSession::MayOpenMenu() const {

@@ -13,6 +13,7 @@
 namespace kvd {
 
 inline constexpr MessagePair kTextExitCommand{"終了", "Exit"};
+inline constexpr MessagePair kTextAboutCommand{"バージョン情報", "About"};
 inline constexpr MessagePair kTextStarting{"開始中", "Starting"};
 inline constexpr MessagePair kTextCancel{"キャンセル", "Cancel"};
 inline constexpr MessagePair kTextDelete{"削除", "Delete"};
@@ -43,6 +44,13 @@ inline constexpr MessagePair kTextNoLogs{"装置にログはありません", "n
 inline constexpr MessagePair kTextSettingsNotKept{
     "保存先フォルダーを設定ファイルに保存できませんでした",
     "The save folder could not be kept in the settings file"};
+
+// The program's version, as the build numbers it ("1.4.0").
+std::string_view ProgramVersion();
+
+// The About box of the icon's menu: the program and its version.
+std::string AboutTitle(uint16_t langId);
+std::string AboutText(uint16_t langId);
 
 // The notification when the device is found: how many logs the save folder does not hold.
 std::string NewTripsText(int count, uint16_t langId);

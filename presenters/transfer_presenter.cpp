@@ -9,6 +9,7 @@
 #include "gpslog/output_formats.h"
 #include "presenters/desktop_texts.h"
 #include "presenters/trip_list.h"
+#include "presenters/keyboard.h"
 #include "transfer/default_paths.h"
 #include "transfer/outcome_text.h"
 #include "transfer/saved_in_folder.h"
@@ -88,6 +89,9 @@ TransferPresenter::TransferPresenter(TransferView& view, TransferWindowMode mode
 
 void TransferPresenter::OnOpened() {
     using enum TransferControl;
+    if (mode_ == ModeGpsLog)
+        placement_ = layout::transfer::ParsePlacement(ReadWindowSize(context_.startFolder))
+                         .value_or(layout::transfer::Placement{});
     view_.SetLayout(mode_);
     view_.SetListHeadings({Text(MsgSelect), Text(MsgFileName), Text(MsgSize),
                            std::string(Say(kTextNewMark, context_.language))});
@@ -97,8 +101,12 @@ void TransferPresenter::OnOpened() {
                                std::string(Say(kTextTripDistance, context_.language))});
     for (TransferControl control : {List, UpdateVoiceButton, GetButton, DeleteButton})
         view_.SetVisible(control, false);
-    view_.SetText(SelectAllLabel, Text(MsgSelectAllValid));
-    view_.SetText(VoicePathLabel, Text(MsgDataFilePath));
+    SetCaption(SelectAllLabel, Text(MsgSelectAllValid));
+    SetCaption(VoicePathLabel, Text(MsgDataFilePath));
+    SetCaption(SelectButton, Text(MsgSelect));
+    SetCaption(SelectVoiceButton, Text(MsgSelect));
+    SetCaption(UpdateVoiceButton, Text(MsgUpdate));
+    SetCaption(DeleteButton, Text(MsgDeleteSelected));
 
     const std::filesystem::path current = context_.startFolder;
     if (mode_ == ModeGpsLog) {
@@ -109,17 +117,32 @@ void TransferPresenter::OnOpened() {
         if (chosen == choices.end()) formats_ = choices.front();
         view_.SetChoices(FormatChoice, FormatChoiceLabels(context_.language),
                          chosen == choices.end() ? 0 : static_cast<int>(chosen - choices.begin()));
-        view_.SetText(PathLabel, Text(MsgFolderPath));
-        view_.SetText(GetButton, Text(MsgGetSelected));
+        SetCaption(PathLabel, Text(MsgFolderPath));
+        SetCaption(GetButton, Text(MsgGetSelected));
     } else {
-        view_.SetText(PathLabel, Text(MsgDataFilePath));
+        SetCaption(PathLabel, Text(MsgDataFilePath));
         if (const auto file = FindLocalFile(current, ".FPT")) path_ = PathToUtf8(*file);
         if (const auto file = FindLocalFile(current, ".mem")) voicePath_ = PathToUtf8(*file);
-        view_.SetText(GetButton, Text(MsgUpdate));
+        SetCaption(GetButton, Text(MsgUpdate));
     }
     view_.SetText(PathEdit, path_);
     view_.SetText(VoicePathEdit, voicePath_);
     RefreshList();
+}
+
+void TransferPresenter::OnWindowClosing(const layout::transfer::Placement& placement) {
+    if (mode_ != ModeGpsLog) return;
+    layout::transfer::Placement shown = placement;
+    shown.client = layout::transfer::GpsLogClient(shown.client);
+    if (shown == placement_) return;
+    placement_ = shown;
+    // A size that cannot be kept is not worth a box: the window opens at its design instead.
+    std::string error;
+    WriteWindowSize(context_.startFolder, layout::transfer::PlacementText(shown), error);
+}
+
+void TransferPresenter::SetCaption(TransferControl control, const std::string& text) {
+    view_.SetText(control, WithAccessKey(text, AccessKey(control, mode_), context_.language));
 }
 
 void TransferPresenter::RefreshList() {
@@ -140,10 +163,10 @@ void TransferPresenter::RefreshList() {
         view_.SetVisible(control, !gpsLog);
 
     const ModeRecord& record = gpsLog ? kGpsLogModeRecord : kUpdateModeRecord;
-    if (record.listCaption) view_.SetText(ListLabel, Text(*record.listCaption));
-    view_.SetText(HeaderLabel, Text(record.headerCaption));
+    if (record.listCaption) SetCaption(ListLabel, Text(*record.listCaption));
+    SetCaption(HeaderLabel, Text(record.headerCaption));
     view_.SetVisible(HeaderLabel, true);
-    if (record.updateCaption) view_.SetText(VoiceLabel, Text(*record.updateCaption));
+    if (record.updateCaption) SetCaption(VoiceLabel, Text(*record.updateCaption));
 
     // Asked on a worker, as any exchange with the device, so that no window stops answering
     // while a device that does not answer runs into its time-out.

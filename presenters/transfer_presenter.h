@@ -25,6 +25,7 @@
 #include "presenters/desktop_context.h"
 #include "presenters/progress_run.h"
 #include "presenters/transfer_view.h"
+#include "presenters/window_layout.h"
 #include "transfer/list_rows.h"
 #include "transfer/log_saver.h"
 #include "transfer/transfer_job.h"
@@ -74,6 +75,11 @@ class TransferPresenter {
     static const std::vector<OutputFormats>& FormatChoices();
     const OutputFormats& Formats() const { return formats_; }
 
+    // The GPS-log window's size at the start of SetLayout: as it was when it last closed, or
+    // the design's. The view reports its size as it closes; a new size is kept in the settings.
+    const layout::transfer::Placement& WindowPlacement() const { return placement_; }
+    void OnWindowClosing(const layout::transfer::Placement& placement);
+
     // For the opener.
     bool IsSelecting() const { return selecting_.load(); }
     void CancelOperation() { operationCancel_.Request(); }
@@ -92,6 +98,8 @@ class TransferPresenter {
         return std::string(MessageText(entry, context_.language));
     }
 
+    // A label's or a button's text, with its access key marked.
+    void SetCaption(TransferControl control, const std::string& text);
     void RefreshList();
     // A list fresh from the device: every box unticked.
     void ShowRows();
@@ -135,6 +143,7 @@ class TransferPresenter {
     std::string path_;       // save folder (GPS logs) or point-data file (update)
     std::string voicePath_;  // voice-synthesis data file
     OutputFormats formats_;  // what a get saves logs in
+    layout::transfer::Placement placement_;
     std::vector<RowEntry> rows_;
     std::vector<bool> ticks_;
     std::vector<bool> new_;

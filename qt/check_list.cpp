@@ -54,6 +54,12 @@ void CheckList::SetHeadings(const QStringList& headings) {
         setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)]);
 }
 
+void CheckList::SetColumnWidths(const std::array<int, 4>& widths) {
+    for (int column = 0; column < columnCount() && column < static_cast<int>(widths.size());
+         ++column)
+        setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
+}
+
 void CheckList::RemoveRows() {
     clear();  // also destroys the item widgets, and with them the boxes
     m_pCheckBoxes.clear();

@@ -38,6 +38,8 @@ class CheckList : public QTreeWidget {
                CheckChangedHook onCheckChanged);
     // One heading per column, up to kColumnWidths.size().
     void SetHeadings(const QStringList& headings);
+    // The columns' widths, as the list's width grows.
+    void SetColumnWidths(const std::array<int, 4>& widths);
     // Rebuilds every row and its box.
     void FillRows(const QStringList& names);
     // Removes every row and its box.

@@ -79,7 +79,11 @@ class TransferWindow : public QDialog, public TransferView {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  public slots:
+    // Closing keeps the window's size for its next opening.
+    void done(int result) override;
 
   private:
     void CreateControls();

@@ -101,6 +101,15 @@ bool WriteSaveFormats(const std::filesystem::path& currentFolder, const OutputFo
     return WriteSetting(currentFolder, kSaveFormatsKey, OutputFormatsText(formats), error);
 }
 
+std::string ReadWindowSize(const std::filesystem::path& currentFolder) {
+    return ReadSetting(currentFolder, kWindowSizeKey).value_or(std::string());
+}
+
+bool WriteWindowSize(const std::filesystem::path& currentFolder, std::string_view size,
+                     std::string& error) {
+    return WriteSetting(currentFolder, kWindowSizeKey, size, error);
+}
+
 bool ReadBundledIconsOnly(const std::filesystem::path& currentFolder) {
     const auto value = ReadSetting(currentFolder, kIconsKey);
     return value && LowerAscii(TrimBlanks(*value)) == kBundledIconsValue;

@@ -19,6 +19,8 @@ inline constexpr char kSettingsSection[] = "KVD2730";
 inline constexpr char kSaveFolderKey[] = "GPS";
 // Our own key beside the save folder: the formats the window saves logs in ("kml,gpx").
 inline constexpr char kSaveFormatsKey[] = "Formats";
+// Another: the transfer window's size when it last closed ("900x500,maximised").
+inline constexpr char kWindowSizeKey[] = "Window";
 // Another: "Icons=bundled" keeps the icon servers unasked, for a machine without a network or
 // a user who does not want it asked.
 inline constexpr char kIconsKey[] = "Icons";
@@ -72,6 +74,12 @@ OutputFormats ReadSaveFormats(const std::filesystem::path& currentFolder);
 // Keeps the window's formats beside the save folder, as WriteSaveFolder keeps the folder.
 bool WriteSaveFormats(const std::filesystem::path& currentFolder, const OutputFormats& formats,
                       std::string& error);
+
+// The transfer window's size as the settings keep it; empty when it is not kept.
+std::string ReadWindowSize(const std::filesystem::path& currentFolder);
+// Keeps the transfer window's size, as WriteSaveFolder keeps the folder.
+bool WriteWindowSize(const std::filesystem::path& currentFolder, std::string_view size,
+                     std::string& error);
 
 // Whether the settings ask for the bundled icons always (Icons=bundled, any case).
 bool ReadBundledIconsOnly(const std::filesystem::path& currentFolder);

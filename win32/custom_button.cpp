@@ -120,8 +120,23 @@ bool DrawCustomButton(const DRAWITEMSTRUCT& item) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, Rgb(ButtonTextColour(look)));
     const std::wstring& text = state->texts[look == ButtonLook::Disabled ? 1 : 0];
+    // The access key is underlined once the user works with the keyboard.
+    const UINT prefix = (item.itemState & ODS_NOACCEL) != 0 ? DT_HIDEPREFIX : 0;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | prefix);
+    return true;
+}
+
+int DefaultButtonId(HWND dialog, int defaultId) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && GetParent(focus) == dialog && StateOf(focus) != nullptr)
+        return GetDlgCtrlID(focus);
+    return defaultId;
+}
+
+bool AnswerDefaultButton(HWND dialog, int defaultId) {
+    const int id = DefaultButtonId(dialog, defaultId);
+    SetWindowLongPtrW(dialog, DWLP_MSGRESULT, MAKELONG(id, DC_HASDEFID));
     return true;
 }
 

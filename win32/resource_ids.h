@@ -36,5 +36,6 @@
 #define IDC_PROGRESS_BAR 1005
 #define IDC_PROGRESS_MESSAGE 1006
 
-// The tray icon's one menu command.
+// The tray icon's menu commands.
 #define IDM_EXIT 32772
+#define IDM_ABOUT 32773

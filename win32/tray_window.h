@@ -1,5 +1,5 @@
 // The hidden tray window: the Windows view of the DesktopSession. It carries the program's
-// icon in the notification area with its one-item menu, runs the start dialog for the
+// icon in the notification area with its menu (About, Exit), runs the start dialog for the
 // program's whole life, and brings it to the front when a second copy starts.
 #pragma once
 
@@ -29,11 +29,14 @@ class TrayWindow final : public SessionView {
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     bool AddIcon();
     void ShowIconMenu();
+    // The window on top of the start dialog's stack; null without a start dialog.
+    HWND TopWindow() const;
 
     // SessionView
     void ShowAlreadyRunning(const std::string& systemText, const std::string& line) override;
     void ShowSettingsProblem(const std::string& text, const std::string& detail) override;
-    void ShowIcon(const std::string& exitText) override;
+    void ShowIcon(const std::string& exitText, const std::string& aboutText) override;
+    void ShowAbout(const std::string& title, const std::string& text) override;
     void HideIcon() override;
     void RunStartDialog(TransferWindowMode mode) override;
     void PostToUi(std::function<void()> task) override;
@@ -47,6 +50,7 @@ class TrayWindow final : public SessionView {
     NOTIFYICONDATAW icon_{};
     bool iconShown_ = false;
     std::wstring exitText_;
+    std::wstring aboutText_;
     StartDialog* startDialog_ = nullptr;
     UINT taskbarCreated_ = 0;  // the shell restarted: the icon must be added again
     UINT secondStart_ = 0;     // another copy started

@@ -154,7 +154,12 @@ class FakeSessionView final : public SessionView {
     void ShowSettingsProblem(const std::string& text, const std::string& detail) override {
         calls.push_back("settings " + text + " / " + detail);
     }
-    void ShowIcon(const std::string& exitText) override { calls.push_back("icon " + exitText); }
+    void ShowIcon(const std::string& exitText, const std::string& aboutText) override {
+        calls.push_back("icon " + aboutText + " " + exitText);
+    }
+    void ShowAbout(const std::string& title, const std::string& text) override {
+        calls.push_back("about " + title + " / " + text);
+    }
     void HideIcon() override { calls.push_back("hide icon"); }
     void RunStartDialog(TransferWindowMode) override {
         calls.push_back("dialog");
@@ -205,7 +210,7 @@ TEST(DesktopSession, ASecondCopyShowsItsBoxAndBringsTheFirstToTheFront) {
     };
     EXPECT_EQ(firstSession.Run(), 0);
     std::vector<std::string> expected{
-        "icon " + std::string(Say(kTextExitCommand, kLangIdEnglishUs)), "dialog", "raise",
+        "icon About " + std::string(Say(kTextExitCommand, kLangIdEnglishUs)), "dialog", "raise",
         "hide icon"};
 #ifdef _WIN32
     // Windows finds the running copy's window by its class instead.
@@ -288,6 +293,35 @@ TEST(DesktopSession, TheExitCommandAndTheMenuFollowWhatIsOpen) {
     EXPECT_NE(second.State(), StartState::Ended);
     second.OnTransferWindowClosed();
     EXPECT_EQ(second.State(), StartState::Ended);
+}
+
+TEST(DesktopSession, TheIconsClickRaisesTheDialogAndAboutSaysTheVersion) {
+    test::TempDir runtime;
+    InstanceLock lock(runtime.path());
+    for (const uint16_t language : {kLangIdEnglishUs, kLangIdJapanese}) {
+        FakeSessionView view;
+        DesktopSession session(view, lock, test::TestContext(language));
+        // Without a start dialog there is nothing to bring up.
+        session.OnIconClicked();
+        EXPECT_TRUE(view.calls.empty());
+        FakeStartView startView;
+        StartPresenter start(startView, test::TestContext(language), ModeGpsLog,
+                             [] { return std::optional<std::string>(); });
+        session.OnStartDialogOpened(start);
+        session.OnIconClicked();
+        EXPECT_EQ(view.calls, (std::vector<std::string>{"raise"}));
+
+        session.AboutCommand();
+        const std::string version(ProgramVersion());
+        EXPECT_FALSE(version.empty());
+        EXPECT_NE(version, "unknown");
+        EXPECT_EQ(
+            view.calls.back(),
+            language == kLangIdJapanese
+                ? "about KVD-2730 のバージョン情報 / KVD-2730 コンパニオン\nバージョン " + version
+                : "about About KVD-2730 / KVD-2730 companion\nVersion " + version);
+        session.OnStartDialogClosed();
+    }
 }
 
 }  // namespace

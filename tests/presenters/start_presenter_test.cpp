@@ -207,6 +207,59 @@ TEST(StartPresenter, SearchIdentifyCheckAndLoseTheDevice) {
     EXPECT_EQ(view.calls, (std::vector<std::string>{"end"}));
 }
 
+TEST(StartPresenter, TheFocusWaitsOnTheDialogNotOnEndAndReturnsAfterTheWindow) {
+    Plug plug;
+    plug.In();
+    FakeStartView view;
+    StartPresenter presenter(view, test::TestContext(), ModeGpsLog, [&] { return plug.Find(); });
+    presenter.OnShown();
+    // While the button waits, Space must not end the program.
+    EXPECT_EQ(view.focus, StartFocus::Dialog);
+    ASSERT_TRUE(view.RunPosted());
+    TickAndAnswer(presenter, view, StartDialogTimer::Identify);
+    ASSERT_EQ(presenter.State(), StartState::Ready);
+    EXPECT_EQ(view.focus, StartFocus::ModeButton);
+
+    // The window opened from the button and closed: the button waits again, so the dialog
+    // holds the keyboard, and the button takes it back once the device answers.
+    QuietTransferView windowView;
+    {
+        TransferPresenter window(windowView, ModeGpsLog, presenter.Context(),
+                                 presenter.DevicePort(), &presenter);
+        presenter.OnModeButton();
+        presenter.OnTransferWindowOpened(window);
+        presenter.OnTransferWindowClosed();
+    }
+    EXPECT_FALSE(view.ready);
+    EXPECT_EQ(view.focus, StartFocus::Dialog);
+    ASSERT_TRUE(view.RunPosted());
+    TickAndAnswer(presenter, view, StartDialogTimer::Identify);
+    EXPECT_EQ(view.focus, StartFocus::ModeButton);
+
+    // The user had moved to End (the window opened from the notification): End again, and
+    // the button enabled later leaves it there.
+    view.focus = StartFocus::EndButton;
+    {
+        TransferPresenter window(windowView, ModeGpsLog, presenter.Context(),
+                                 presenter.DevicePort(), &presenter);
+        presenter.OnModeButton();
+        presenter.OnTransferWindowOpened(window);
+        presenter.OnTransferWindowClosed();
+    }
+    EXPECT_EQ(view.focus, StartFocus::EndButton);
+    ASSERT_TRUE(view.RunPosted());
+    TickAndAnswer(presenter, view, StartDialogTimer::Identify);
+    EXPECT_EQ(view.focus, StartFocus::EndButton);
+
+    // The device lost with the button focused: the dialog takes the keyboard, not End.
+    view.focus = StartFocus::ModeButton;
+    plug.Out();
+    TickAndAnswer(presenter, view, StartDialogTimer::Check);
+    EXPECT_EQ(presenter.State(), StartState::Searching);
+    EXPECT_EQ(view.focus, StartFocus::Dialog);
+    presenter.OnEndCommand();
+}
+
 TEST(StartPresenter, NewTripsAreCountedAgainstTheRecordOncePerPlugIn) {
     test::TempDir scratch;
     const fs::path previous = fs::current_path();

@@ -487,6 +487,80 @@ TEST(TransferPresenter, ALogThatBreaksTwiceIsNamedAndTheGetGoesOn) {
     }
 }
 
+TEST(TransferPresenter, LabelsAndButtonsCarryTheirAccessKeysInBothLanguages) {
+    using enum TransferControl;
+    struct Case {
+        TransferWindowMode mode;
+        uint16_t language;
+        std::map<TransferControl, std::string> texts;
+    };
+    const Case cases[] = {
+        {ModeGpsLog,
+         kLangIdEnglishUs,
+         {{PathLabel, "&folder path"},
+          {GetButton, "&Get selected files"},
+          {SelectButton, "&Select"},
+          {DeleteButton, "&Delete selected files"},
+          {ListLabel, "&list of GPS log data"},
+          {SelectAllLabel, "Select &all※can not select invalid files"},
+          {HeaderLabel, "Get GPS log data"}}},
+        {ModeGpsLog,
+         kLangIdJapanese,
+         {{PathLabel, "保存フォルダ(&F)"},
+          {GetButton, "選択ファイルの取得(&G)"},
+          {SelectAllLabel, "全て選択※無効なファイルは選択できません。(&A)"},
+          {HeaderLabel, "GPSログデータの取得"}}},
+        {ModeUpdate,
+         kLangIdEnglishUs,
+         {{PathLabel, "&data file path"},
+          {VoicePathLabel, "da&ta file path"},
+          {GetButton, "&Update"},
+          {UpdateVoiceButton, "U&pdate"},
+          {SelectVoiceButton, "S&elect"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.language));
+        Bench bench({}, false, c.mode, c.language);
+        bench.Open();
+        for (const auto& [control, text] : c.texts)
+            EXPECT_EQ(bench.view.texts[control], text) << static_cast<int>(control);
+    }
+}
+
+TEST(TransferPresenter, TheWindowsSizeIsKeptForItsNextOpening) {
+    Bench bench({}, false);
+    bench.Open();
+    using layout::transfer::Placement;
+    // Nothing kept yet: the design.
+    EXPECT_EQ(bench.presenter->WindowPlacement(), Placement{});
+    bench.presenter->OnWindowClosing({{900, 600}, true});
+    EXPECT_EQ(ReadWindowSize(bench.current()), "900x600,maximised");
+
+    FakeTransferView again;
+    TransferPresenter reopened(again, ModeGpsLog, test::TestContext(), bench.Port(), &bench.check);
+    EXPECT_EQ(reopened.WindowPlacement(), Placement{});  // read as it opens
+    reopened.OnOpened();
+    EXPECT_EQ(reopened.WindowPlacement(), (Placement{{900, 600}, true}));
+    // A window made smaller than the design by its system is kept at the design.
+    reopened.OnWindowClosing({{300, 200}, false});
+    EXPECT_EQ(ReadWindowSize(bench.current()), "640x350");
+
+    // Damaged by hand: the design again.
+    std::string error;
+    ASSERT_TRUE(WriteWindowSize(bench.current(), "big", error)) << error;
+    FakeTransferView damaged;
+    TransferPresenter third(damaged, ModeGpsLog, test::TestContext(), bench.Port(), &bench.check);
+    third.OnOpened();
+    EXPECT_EQ(third.WindowPlacement(), Placement{});
+
+    // The update window keeps its one size and writes nothing.
+    FakeTransferView update;
+    TransferPresenter updating(update, ModeUpdate, test::TestContext(), bench.Port(), &bench.check);
+    updating.OnOpened();
+    updating.OnWindowClosing({{1000, 700}, false});
+    EXPECT_EQ(ReadWindowSize(bench.current()), "big");
+}
+
 TEST(TransferPresenter, TheFormatChosenIsKeptAcrossRestartsAndUsedByTheGet) {
     // Logs of several blocks each, so that each reports its progress.
     Bench bench({"--trips", "2", "--fixes", "600"});

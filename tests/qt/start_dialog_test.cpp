@@ -140,10 +140,11 @@ class StartDialogTest : public QObject {
         QTest::addColumn<int>("langId");
         QTest::addColumn<QString>("connecting");
         QTest::addColumn<QString>("gpsLogData");
+        // The button's text with its access key (Alt+G).
         QTest::newRow("English") << 0x0409 << "connecting"
-                                 << "GPS log data";
+                                 << "&GPS log data";
         QTest::newRow("Japanese") << 0x0411 << QString::fromUtf8("接続待機中")
-                                  << QString::fromUtf8("GPSログデータ");
+                                  << QString::fromUtf8("GPSログデータ(&G)");
     }
     void withoutADeviceItWaits() {
         QFETCH(int, langId);
@@ -163,6 +164,10 @@ class StartDialogTest : public QObject {
         QCOMPARE(dialog.GpsButton()->DisabledText(), connecting);
         QCOMPARE(dialog.GpsButton()->EnabledText(), gpsLogData);
         QVERIFY(dialog.StatusLine()->text().isEmpty());
+        // While the button waits the dialog holds the keyboard: Space on End would end it.
+        QVERIFY(!dialog.EndButton()->hasFocus());
+        QTest::keyClick(&dialog, Qt::Key_Space);
+        QVERIFY(dialog.isVisible());
     }
 
     void enterDoesNothingAndEscapeEnds() {
@@ -297,7 +302,7 @@ class StartDialogTest : public QObject {
                           QTest::mouseClick(window->SelectButton(), Qt::LeftButton);
                           shownAfterwards =
                               tray.ShowIconMenu({10, 10}) && tray.IconMenu().isVisible();
-                          tray.IconMenu().actions().at(0)->trigger();  // Exit
+                          tray.IconMenu().actions().last()->trigger();  // Exit
                           QTest::mouseClick(window->CloseButton(), Qt::LeftButton);
                       });
              });
@@ -309,12 +314,16 @@ class StartDialogTest : public QObject {
     // The exit command, in each state the program can be in when it comes.
     void exitWithoutATransferWindowEndsAtOnce_data() {
         QTest::addColumn<int>("langId");
+        QTest::addColumn<QString>("about");
         QTest::addColumn<QString>("exit");
-        QTest::newRow("English") << 0x0409 << "Exit";
-        QTest::newRow("Japanese") << 0x0411 << QString::fromUtf8("終了");
+        QTest::newRow("English") << 0x0409 << "About"
+                                 << "Exit";
+        QTest::newRow("Japanese") << 0x0411 << QString::fromUtf8("バージョン情報")
+                                  << QString::fromUtf8("終了");
     }
     void exitWithoutATransferWindowEndsAtOnce() {
         QFETCH(int, langId);
+        QFETCH(QString, about);
         QFETCH(QString, exit);
         LanguageScope language(static_cast<uint16_t>(langId));
         Desk desk;
@@ -331,7 +340,7 @@ class StartDialogTest : public QObject {
                 tray.ExitCommand();
             });
         QCOMPARE(tray.Run(), 0);  // returns: the dialog ended, the search thread was joined
-        QCOMPARE(menu, QStringList{exit});  // the icon's one-item menu
+        QCOMPARE(menu, (QStringList{about, QString(), exit}));  // About, a line, Exit
         QCOMPARE(opened.count(), 1);
         QCOMPARE(tray.ShownStartDialog(), nullptr);
         QCOMPARE(tray.Session().StartDialog(), nullptr);
@@ -408,10 +417,14 @@ class StartDialogTest : public QObject {
         QString title, text;
         int buttons = 0;
         bool startDialogSeen = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool onTop = false;
         When([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
              [&] {
                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                  title = box->windowTitle();
+                 icon = box->icon();
+                 onTop = (box->windowFlags() & Qt::WindowStaysOnTopHint) != 0;
                  text = box->text();
                  buttons = static_cast<int>(box->buttons().size());
                  startDialogSeen = tray.ShownStartDialog() != nullptr;
@@ -419,6 +432,8 @@ class StartDialogTest : public QObject {
              });
         QCOMPARE(tray.Run(), 0);
         QCOMPARE(title, QStringLiteral("ERROR"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QVERIFY(onTop);
         QVERIFY(!kvd::AlreadyExistsText().empty());
         QCOMPARE(text, QString::fromStdString(kvd::AlreadyExistsText()) +
                            QStringLiteral("\nKVD-2730 is already running."));

@@ -257,18 +257,19 @@ class TransferWindowTest : public QObject {
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("headings");
         QTest::addColumn<QString>("newMark");
+        // The labels as set, with their access keys.
         QTest::newRow("English") << 0x0409
-                                 << QStringList{"Get GPS log data", "folder path",
-                                                "list of GPS log data",
-                                                "Select all※can not select invalid files"}
+                                 << QStringList{"Get GPS log data", "&folder path",
+                                                "&list of GPS log data",
+                                                "Select &all※can not select invalid files"}
                                  << QStringList{"Select", "file name", "size", "new"} << "new";
-        QTest::newRow("Japanese") << 0x0411
-                                  << QStringList{Utf8("GPSログデータの取得"), Utf8("保存フォルダ"),
-                                                 Utf8("GPSログデータリスト"),
-                                                 Utf8("全て選択※無効なファイルは選択できません。")}
-                                  << QStringList{Utf8("選択"), Utf8("ファイル名"), Utf8("サイズ"),
-                                                 Utf8("新規")}
-                                  << Utf8("新規");
+        QTest::newRow("Japanese")
+            << 0x0411
+            << QStringList{Utf8("GPSログデータの取得"), Utf8("保存フォルダ(&F)"),
+                           Utf8("GPSログデータリスト(&L)"),
+                           Utf8("全て選択※無効なファイルは選択できません。(&A)")}
+            << QStringList{Utf8("選択"), Utf8("ファイル名"), Utf8("サイズ"), Utf8("新規")}
+            << Utf8("新規");
     }
     void rowsOfAListReplyWithEmptySlots() {
         QFETCH(int, langId);
@@ -565,13 +566,62 @@ class TransferWindowTest : public QObject {
         QCOMPARE(bench.check.calls, (QStringList{"pause", "resume"}));
     }
 
-    void enterDoesNothingAndEscapeCloses() {
+    // The window grows, the list with it, and opens again as it closed; Alt and a label's
+    // letter takes the keyboard to its field.
+    void theWindowGrowsKeepsItsSizeAndTakesAccessKeys() {
+        Bench bench({"--trips", "1"});
+        TransferWindow& window = bench.window();
+        QCOMPARE(window.minimumSize(), TransferWindow::kGpsLogSize);
+        QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+        const QRect designed = window.List()->geometry();
+        const int nameColumn = window.List()->columnWidth(1);
+        window.resize(TransferWindow::kGpsLogSize + QSize(200, 100));
+        QTRY_COMPARE(window.List()->width(), designed.width() + 200);
+        QCOMPARE(window.List()->height(), designed.height() + 100);
+        QCOMPARE(window.List()->pos(), designed.topLeft());
+        QCOMPARE(window.List()->columnWidth(1), nameColumn + 200);
+        QCOMPARE(window.GetButton()->geometry(), kvd::ToQRect(kvd::layout::transfer::kGetButton));
+        // The whole format choice shows beside the get button.
+        QComboBox* formats = window.FormatChoice();
+        QVERIFY(formats->geometry().right() < window.GetButton()->geometry().left());
+        for (int item = 0; item < formats->count(); ++item)
+            QVERIFY2(formats->fontMetrics().horizontalAdvance(formats->itemText(item)) <
+                         formats->width() - 20,
+                     qPrintable(formats->itemText(item)));
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_L, Qt::AltModifier);
+        QVERIFY(window.List()->hasFocus());
+        QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+        QVERIFY(window.PathEdit()->hasFocus());
+
+        window.reject();
+        TransferWindow again(nullptr, kvd::ModeGpsLog, kvd::test::QtTestContext(), bench.Port(),
+                             &bench.check, &kvd::ProgressDialog::RunModal, &bench.prompts);
+        QSignalSpy opened(&again, &TransferWindow::Opened);
+        again.show();
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 15000);
+        QCOMPARE(again.size(), TransferWindow::kGpsLogSize + QSize(200, 100));
+        QTRY_COMPARE(again.List()->width(), designed.width() + 200);
+        again.reject();
+    }
+
+    void enterGetsOnlyWithARowTickedAndEscapeCloses() {
         Bench bench({"--trips", "1"});
         TransferWindow& window = bench.window();
         window.PathEdit()->setFocus();
+        // Nothing ticked: the get is disabled, and Enter does nothing.
         QTest::keyClick(window.PathEdit(), Qt::Key_Return);
         QVERIFY(window.isVisible());
         QVERIFY(bench.prompts.boxes.isEmpty());
+        // A row ticked: Enter in the folder's field presses the get, the default button.
+        bench.Tick(0);
+        window.PathEdit()->setFocus();
+        QTest::keyClick(window.PathEdit(), Qt::Key_Return);
+        QCOMPARE(bench.prompts.boxes.size(), 1);
+        QCOMPARE(bench.prompts.boxes[0].text, QStringLiteral("Getting data normally ends"));
+        QVERIFY(window.isVisible());
         QTest::keyClick(window.PathEdit(), Qt::Key_Escape);
         QVERIFY(!window.isVisible());
         QCOMPARE(window.result(), int(QDialog::Rejected));

@@ -32,6 +32,9 @@ class FakeStartView final : public StartView {
     std::set<StartDialogTimer> running;
     std::vector<std::string> calls;
     bool ready = false;
+    // Where the keyboard is. A disabled button loses it as Qt has it lose it: to the next
+    // control, End.
+    StartFocus focus = StartFocus::EndButton;
 
     void StartTimer(StartDialogTimer timer, int) override { running.insert(timer); }
     void StopTimer(StartDialogTimer timer) override { running.erase(timer); }
@@ -39,7 +42,14 @@ class FakeStartView final : public StartView {
         const std::lock_guard guard(lock_);
         posted_.push_back(std::move(task));
     }
-    void ShowDeviceReady(bool isReady) override { ready = isReady; }
+    void ShowDeviceReady(bool isReady) override {
+        ready = isReady;
+        if (!ready && focus == StartFocus::ModeButton) focus = StartFocus::EndButton;
+    }
+    void FocusOn(StartFocus control) override {
+        focus = control == StartFocus::ModeButton && !ready ? StartFocus::Dialog : control;
+    }
+    StartFocus FocusedControl() const override { return focus; }
     void ClearStatus() override {}
     void OpenTransferWindow(TransferWindowMode mode) override {
         calls.push_back(mode == ModeGpsLog ? "open gps" : "open update");
