@@ -6,6 +6,7 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "cli/format_option.h"
+#include "cli/log_file.h"
 #include "cli/progress_display.h"
 #include "cli/standard_output.h"
 #include "cli/zone_option.h"

@@ -51,7 +51,7 @@ int RunPorts(const ParsedOptions& global, const ParsedOptions& options) {
     for (const PortCandidate& candidate : candidates) {
         const ProbeResult result = ProbeRecovering(candidate.path, &InterruptRequest());
         found = found || result.outcome == ProbeOutcome::Device;
-        std::printf("%s %s %s\n", PadToWidth(candidate.path, 24).c_str(),
+        std::printf("%s %s %s\n", PadToWidth(ShownPortName(candidate.path), 24).c_str(),
                     PadToWidth(candidate.description, 40).c_str(),
                     Verdict(candidate, result).c_str());
     }

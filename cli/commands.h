@@ -39,6 +39,8 @@ std::string CommandUsage(const Command& command);
 
 int RunConvert(const ParsedOptions& global, const ParsedOptions& options);
 std::span<const OptionSpec> ConvertOptions();
+int RunInfo(const ParsedOptions& global, const ParsedOptions& options);
+std::span<const OptionSpec> InfoOptions();
 int RunPorts(const ParsedOptions& global, const ParsedOptions& options);
 std::span<const OptionSpec> PortsOptions();
 int RunList(const ParsedOptions& global, const ParsedOptions& options);

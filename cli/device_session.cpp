@@ -66,8 +66,10 @@ bool DeviceSession::Open(const ParsedOptions& global) {
         }
         settings_.port = simulator_->PortPath();
     } else if (const auto port = global.Value("port")) {
-        if (!Identify(*port)) return false;
-        settings_.port = *port;
+        // "COM12" as the device manager shows it is opened as \\.\COM12.
+        const std::string path = PortPathFromName(*port);
+        if (!Identify(path)) return false;
+        settings_.port = path;
     } else if (std::vector<ProbedPort> probed;
                const auto found = FindDevicePort(&probed, &g_interrupt, AnyPort)) {
         settings_.port = found->path;
@@ -98,7 +100,8 @@ bool DeviceSession::Identify(const std::string& port) {
     } else if (probe.outcome == ProbeOutcome::CannotOpen) {
         std::fprintf(stderr, "kvd2730-cli: %s\n", DescribeOpenError(probe.openError, port).c_str());
     } else {
-        std::fprintf(stderr, "kvd2730-cli: no KVD-2730 answers on %s\n", port.c_str());
+        std::fprintf(stderr, "kvd2730-cli: no KVD-2730 answers on %s\n",
+                     ShownPortName(port).c_str());
     }
     return false;
 }

@@ -1,5 +1,5 @@
-// --format kml|kmz|gpx or a comma-separated list of them (shared by get, convert and list), and
-// --name device|date (get and convert).
+// --format with a format of the table or a comma-separated list of them (shared by get, convert
+// and list), and --name device|date (get and convert).
 #pragma once
 
 #include <optional>
@@ -13,8 +13,8 @@ namespace kvd::cli {
 
 inline constexpr OptionSpec kFormatOption = {
     "format", 'f', "LIST",
-    "kml, kmz (zipped KML), gpx or a list such as kml,gpx: the files each log becomes "
-    "(default kml)"};
+    "kml, kmz (zipped KML), gpx, geojson, csv, kml-track (time-stamped KML track) or a list "
+    "such as kml,gpx: the files each log becomes (default kml)"};
 
 inline constexpr OptionSpec kNameOption = {
     "name", 0, "HOW",

@@ -14,7 +14,7 @@ const std::string kTimeoutHelp =
     "longest wait for any byte from the device (default " + std::to_string(kDefaultTimeoutMs) + ")";
 
 const OptionSpec kGlobalOptions[] = {
-    {"port", 'p', "PATH", "the device's port (default: find the device)"},
+    {"port", 'p', "PATH", "the device's port, such as /dev/ttyACM0 or COM12 (default: find it)"},
     {"timeout", 0, "MS", kTimeoutHelp},
     {"offline", 0, "", "do not check the icon servers; use the fallback icons"},
     {"simulate", 0, "", "work with a built-in virtual device instead of a real one"},

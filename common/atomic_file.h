@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "common/byte_sink.h"
 
@@ -62,6 +63,10 @@ class AtomicFile final : public ByteSink {
 // Longest local path the platform's file calls take: 259 on Windows (without the long-path
 // prefix), PATH_MAX less its terminator on POSIX.
 extern const std::size_t kMaxLocalPathLength;
+
+// A UTF-8 path's length as the platform's file calls count it: UTF-16 units on Windows (a
+// Japanese letter is one, not three), bytes on POSIX.
+std::size_t LocalPathLength(std::string_view path);
 
 // The name of a temporary file of this process: hidden, unique within the process, unlikely
 // elsewhere, and short whatever the final name, so that a final name near the file system's

@@ -13,6 +13,8 @@ namespace kvd {
 
 const std::size_t kMaxLocalPathLength = PATH_MAX - 1;
 
+std::size_t LocalPathLength(std::string_view path) { return path.size(); }
+
 namespace {
 
 std::string Describe(const char* what, const std::filesystem::path& path, int errorNumber) {

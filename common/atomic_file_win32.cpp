@@ -5,10 +5,14 @@
 #include "common/atomic_file.h"
 #include "common/path_text.h"
 #include "common/system_text.h"
+#include "common/win32_handle.h"
+#include "common/windows_path.h"
 
 namespace kvd {
 
 const std::size_t kMaxLocalPathLength = MAX_PATH - 1;
+
+std::size_t LocalPathLength(std::string_view path) { return Utf16Length(path); }
 
 namespace {
 
@@ -19,8 +23,6 @@ std::string Describe(const char* what, const std::filesystem::path& path, DWORD 
 std::filesystem::path TempNameFor(const std::filesystem::path& finalPath) {
     return finalPath.parent_path() / TemporaryFileName(GetCurrentProcessId());
 }
-
-HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 }  // namespace
 

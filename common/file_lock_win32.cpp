@@ -3,11 +3,10 @@
 #include "common/file_lock.h"
 #include "common/path_text.h"
 #include "common/system_text.h"
+#include "common/win32_handle.h"
 
 namespace kvd {
 namespace {
-
-HANDLE AsHandle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
 bool DeletePending(HANDLE file) {
     FILE_STANDARD_INFO info{};

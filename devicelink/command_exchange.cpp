@@ -62,11 +62,24 @@ CallOutcome RunDeviceCommand(const std::string& portName, const std::string& com
     outcome.timeoutMs = call.timeoutMs;
 
     // Lines the device protocol cannot carry, and local paths the platform cannot open, are
-    // refused before anything is sent. The folder never goes to the device.
+    // refused before anything is sent.
     if (command.size() > kMaxLineLength ||
-        (call.folder && std::strlen(call.folder) > kMaxLocalPathLength) ||
         (call.fileName && std::strlen(call.fileName) > kMaxLineLength)) {
         outcome.failure = CallFailure::Unsendable;
+        return outcome;
+    }
+    // The folder never goes to the device: measured as this system's file calls measure it,
+    // and said as a local file's trouble, not the device's.
+    if (call.folder && LocalPathLength(call.folder) > kMaxLocalPathLength) {
+        outcome.failure = CallFailure::Unsendable;
+        const CommandRow* row = FindCommandRow(command.c_str(), command.size());
+        const bool sends = row && (row->handler == ReplyHandler::SendFixedName ||
+                                   row->handler == ReplyHandler::SendCallerName);
+        outcome.cause = sends ? FailureCause::FileUnreadable : FailureCause::FileUnwritable;
+        outcome.detail = "the folder " + std::string(call.folder) + " is " +
+                         std::to_string(LocalPathLength(call.folder)) +
+                         " characters long; this system takes at most " +
+                         std::to_string(kMaxLocalPathLength);
         return outcome;
     }
     if (IsCancelled(call.cancel)) {

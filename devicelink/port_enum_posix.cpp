@@ -7,6 +7,7 @@
 #include <string>
 
 #include "devicelink/port_discovery.h"
+#include "devicelink/port_name.h"
 
 namespace kvd {
 namespace {
@@ -55,6 +56,9 @@ std::string UsbProduct(const fs::path& ttyClassEntry) {
 }
 
 }  // namespace
+
+// A device path is opened as it is written.
+std::string PortPathFromName(std::string_view name) { return std::string(name); }
 
 std::vector<PortCandidate> ListPortCandidates() {
     std::vector<PortCandidate> candidates;

@@ -1,19 +1,22 @@
 // Serial port candidates on Windows: the ports named in KVD2730_PORTS first (separated by
-// semicolons: "COM5;COM7"), then every present device whose friendly name carries "COM" and a
-// number, in the order the Setup API lists them. The variable serves adapters whose drivers
-// give no such name, and ports that only exist as a mapping (a COM port of Wine).
+// semicolons: "COM5;com12;\\.\COM7", or friendly names that end in one), then every present device
+// whose friendly name carries "COM" and a number, in the order the Setup API lists them. The
+// variable serves adapters whose drivers give no such name, and ports that only exist as a mapping
+// (a COM port of Wine).
 #include <windows.h>
 // after windows.h
 #include <setupapi.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "common/utf8.h"
 #include "devicelink/port_discovery.h"
+#include "devicelink/port_name.h"
 
 namespace kvd {
 namespace {
@@ -31,8 +34,9 @@ void AddListedPorts(std::vector<PortCandidate>& candidates, std::set<int32_t>& s
         const std::size_t end = std::min(list.find(';', start), list.size());
         const std::string name = list.substr(start, end - start);
         start = end + 1;
-        // "COM5" and \\.\COM5 both name port 5.
-        const auto number = ComPortNumberFromFriendlyName(name);
+        // "COM5", "com5" and \\.\COM5 all name port 5.
+        std::optional<int32_t> number = ComPortNumber(name);
+        if (!number) number = ComPortNumberFromFriendlyName(name);
         if (!number || !seen.insert(*number).second) continue;
         candidates.push_back(
             {"\\\\.\\COM" + std::to_string(*number), "listed in KVD2730_PORTS", *number});
@@ -40,6 +44,8 @@ void AddListedPorts(std::vector<PortCandidate>& candidates, std::set<int32_t>& s
 }
 
 }  // namespace
+
+std::string PortPathFromName(std::string_view name) { return WindowsPortPath(name); }
 
 std::vector<PortCandidate> ListPortCandidates() {
     std::vector<PortCandidate> candidates;

@@ -44,7 +44,7 @@ bool StoreReceivedFile(LinkContext& context) {
     const std::filesystem::path folder =
         PathFromUtf8(context.folder.empty() ? "." : context.folder);
     const std::filesystem::path target = folder / PathFromUtf8(context.header.fileName);
-    if (PathToUtf8(target).size() > kMaxLocalPathLength) {
+    if (LocalPathLength(PathToUtf8(target)) > kMaxLocalPathLength) {
         WriteDiagnosticFormat("path too long: %s\n", PathToUtf8(target).c_str());
         NoteCause(context, FailureCause::FileUnwritable, "path too long: " + PathToUtf8(target));
         return false;

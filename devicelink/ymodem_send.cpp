@@ -38,7 +38,7 @@ bool PrepareSendFile(LinkContext& context) {
     const std::filesystem::path folder =
         PathFromUtf8(context.folder.empty() ? "." : context.folder);
     const std::string path = PathToUtf8(folder / PathFromUtf8(context.header.fileName));
-    if (path.size() > kMaxLocalPathLength) {
+    if (LocalPathLength(path) > kMaxLocalPathLength) {
         WriteDiagnosticFormat("path too long: %s\n", path.c_str());
         return false;
     }

@@ -71,7 +71,8 @@ std::string Utf16Le(const std::string& utf8) {
 }
 
 // A record of saved logs as the saver writes it: one log in KML alone (the first layout),
-// and after another log with GPX and its files, the second.
+// after another log with GPX and its files, the second, and after a log with its trip, the
+// fourth.
 std::vector<std::string> SavedLogRecords(const fs::path& scratch) {
     std::vector<std::string> records;
     std::string error;
@@ -85,6 +86,12 @@ std::vector<std::string> SavedLogRecords(const fs::path& scratch) {
     records.push_back(ReadAll(scratch / kvd::kSavedLogsFileName));
     record.Add("my log 2.LOG", bytes("second trip"), error, {true, true},
                {{"my log 2.LOG.kml", 0x1234}, {"my log 2 (2).LOG.gpx", 0xabcdef}});
+    records.push_back(ReadAll(scratch / kvd::kSavedLogsFileName));
+    // And one with its trip and outline: the fourth layout.
+    const kvd::TripSummary trip{
+        {1'377'246'060, 1'377'249'660, 3601, 3580, 2, 45'678.5, 3000, 87.35},
+        {{35.681234, 139.767123, false}, {35.7, 139.65, true}}};
+    record.Add("08251200.LOG", bytes("third trip"), error, {}, {}, &trip);
     records.push_back(ReadAll(scratch / kvd::kSavedLogsFileName));
     fs::remove_all(scratch);
     return records;

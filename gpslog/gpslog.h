@@ -16,6 +16,7 @@
 #include "gpslog/log_format.h"         // IWYU pragma: export
 #include "gpslog/message_catalogue.h"  // IWYU pragma: export
 #include "gpslog/time_zone.h"          // IWYU pragma: export
+#include "gpslog/trip_facts.h"         // IWYU pragma: export
 
 namespace kvd {
 
@@ -46,18 +47,23 @@ struct GpsLog {
 // before the first one whose time is not representable.
 int32_t ReadGpsLog(GpsLog& log, const uint8_t* data, uint32_t length);
 
-// The files a log becomes: any of NAME.kml, NAME.kmz (the same KML, zipped) and NAME.gpx.
+// The files a log becomes: any of NAME.kml, NAME.kmz (the same KML, zipped), NAME.gpx,
+// NAME.geojson, NAME.csv and NAME.track.kml (the trip as one time-stamped KML track).
 struct OutputFormats {
     bool kml = true;
     bool gpx = false;
     bool kmz = false;
+    bool geojson = false;
+    bool csv = false;
+    bool kmlTrack = false;
 
     bool operator==(const OutputFormats&) const = default;
 };
 
-// "kml", "kmz", "gpx" or a comma-separated list of them ("kml,kmz,gpx" in that order): the
-// formats as the command line and the record of saved logs write them. Parsing gives nothing for an
-// empty or unknown name, which `unknown` receives.
+// A format's name ("kml", "kmz", "gpx", "geojson", "csv", "kml-track") or a comma-separated list
+// of them (in the table's order: "kml,gpx,csv"): the formats as the command line and the record of
+// saved logs write them. Parsing gives nothing for an empty or unknown name, which `unknown`
+// receives.
 std::string OutputFormatsText(const OutputFormats& formats);
 std::optional<OutputFormats> ParseOutputFormats(std::string_view text,
                                                 std::string* unknown = nullptr);

@@ -4,6 +4,7 @@
 #include "gpslog/local_time.h"
 #include "gpslog/message_catalogue.h"
 #include "gpslog/print_format.h"
+#include "gpslog/trip_facts.h"
 #include "gpslog/xml_text.h"
 
 namespace kvd {
@@ -82,30 +83,17 @@ void WriteWaypoints(const GpsLogImage& log, TextSink& out) {
     });
 }
 
-// Where the signal was lost, drawing a line across the gap would invent a route: a block
-// without a position, or more than this many intervals between two fixes, starts a new segment.
-constexpr int64_t kIntervalsWithinSegment = 3;
-
-// Writes the points into the open segment, closing it and opening the next at each gap.
+// Writes the points into the open segment, closing it and opening the next at each loss of
+// signal (TrackSegmenter: drawing a line across the gap would invent a route).
 void WriteTrackPoints(const GpsLogImage& log, TextSink& out) {
     const PrintFormat point(kTrackPoint);
     const PrintFormat course(kCourse);
     UtcCalendar utc;
-    bool pointWritten = false;
-    bool signalLost = false;
-    int64_t previousTime = 0;
-    const int64_t widestStep = kIntervalsWithinSegment * int64_t{log.Interval()};
+    TrackSegmenter segments(log.Interval());
     log.ForEachFix([&](const GpsFix& fix, uint64_t) {
-        if (fix.valid == 0) {  // no position of its own
-            signalLost = true;
-            return;
-        }
-        if (pointWritten && (signalLost || fix.time - previousTime > widestStep)) {
-            out.Append("</trkseg><trkseg>\n");
-        }
-        pointWritten = true;
-        signalLost = false;
-        previousTime = fix.time;
+        const TrackSegmenter::Step step = segments.Next(fix);
+        if (step == TrackSegmenter::Step::None) return;
+        if (step == TrackSegmenter::Step::NewSegment) out.Append("</trkseg><trkseg>\n");
         const CalendarFields at = utc.At(fix.time);
         point.WriteTo(
             out, {fix.latitude, GpxLongitude(fix.longitude), at.year, at.month, at.day, at.hour,

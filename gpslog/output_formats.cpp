@@ -1,5 +1,9 @@
 #include "gpslog/output_formats.h"
 
+#include "gpslog/csv_document.h"
+#include "gpslog/geojson_document.h"
+#include "gpslog/kml_track_document.h"
+
 namespace kvd {
 namespace {
 
@@ -11,10 +15,57 @@ FileConversion WriteGpxFile(std::span<const uint8_t> data, const std::string& fo
     return ConvertLogToGpxFile(data, folder, fileName, watch, sameAsExisting, locale);
 }
 
+FileConversion WriteGeoJsonFile(std::span<const uint8_t> data, const std::string& folder,
+                                const std::string& fileName, IconReachability& /*icons*/,
+                                const ConversionWatch& watch,
+                                const ExistingFileDecision& sameAsExisting,
+                                const DocumentLocale& locale) {
+    return ConvertLogToGeoJsonFile(data, folder, fileName, watch, sameAsExisting, locale);
+}
+
+FileConversion WriteCsvFile(std::span<const uint8_t> data, const std::string& folder,
+                            const std::string& fileName, IconReachability& /*icons*/,
+                            const ConversionWatch& watch,
+                            const ExistingFileDecision& sameAsExisting,
+                            const DocumentLocale& locale) {
+    return ConvertLogToCsvFile(data, folder, fileName, watch, sameAsExisting, locale);
+}
+
+FileConversion WriteKmlTrackFile(std::span<const uint8_t> data, const std::string& folder,
+                                 const std::string& fileName, IconReachability& /*icons*/,
+                                 const ConversionWatch& watch,
+                                 const ExistingFileDecision& sameAsExisting,
+                                 const DocumentLocale& locale) {
+    return ConvertLogToKmlTrackFile(data, folder, fileName, watch, sameAsExisting, locale);
+}
+
+// The track KML's extension ends in the classic KML's, so that viewers open it as KML; which
+// format a file is of is decided by the longest extension it ends in (FormatOfFileName).
 constexpr OutputFormatInfo kFormats[] = {
-    {"kml", ".kml", "", true, &OutputFormats::kml, &ConvertLogToKmlFile},
-    {"kmz", ".kmz", "zipped KML", true, &OutputFormats::kmz, &ConvertLogToKmzFile},
-    {"gpx", ".gpx", "", true, &OutputFormats::gpx, &WriteGpxFile},
+    {"kml", ".kml", "", true, &OutputFormats::kml, &ConvertLogToKmlFile, {"KML", "KML"}},
+    {"kmz",
+     ".kmz",
+     "zipped KML",
+     true,
+     &OutputFormats::kmz,
+     &ConvertLogToKmzFile,
+     {"KMZ (圧縮 KML)", "KMZ (zipped KML)"}},
+    {"gpx", ".gpx", "", true, &OutputFormats::gpx, &WriteGpxFile, {"GPX", "GPX"}},
+    {"geojson",
+     ".geojson",
+     "",
+     true,
+     &OutputFormats::geojson,
+     &WriteGeoJsonFile,
+     {"GeoJSON", "GeoJSON"}},
+    {"csv", ".csv", "", true, &OutputFormats::csv, &WriteCsvFile, {"CSV", "CSV"}},
+    {"kml-track",
+     ".track.kml",
+     "time-stamped KML track",
+     true,
+     &OutputFormats::kmlTrack,
+     &WriteKmlTrackFile,
+     {"KML トラック", "KML track"}},
 };
 
 }  // namespace
@@ -26,6 +77,17 @@ std::vector<const OutputFormatInfo*> ChosenFormats(const OutputFormats& formats)
     for (const OutputFormatInfo& format : kFormats)
         if (formats.*format.chosen) chosen.push_back(&format);
     return chosen;
+}
+
+const OutputFormatInfo* FormatOfFileName(std::string_view name) {
+    const OutputFormatInfo* found = nullptr;
+    for (const OutputFormatInfo& format : kFormats) {
+        const std::string_view extension = format.extension;
+        if (name.size() <= extension.size() || !name.ends_with(extension)) continue;
+        if (found == nullptr || extension.size() > std::string_view(found->extension).size())
+            found = &format;
+    }
+    return found;
 }
 
 std::string OutputFormatNames() {
@@ -58,7 +120,7 @@ std::string OutputFormatsText(const OutputFormats& formats) {
 }
 
 std::optional<OutputFormats> ParseOutputFormats(std::string_view text, std::string* unknown) {
-    OutputFormats formats{false, false, false};
+    OutputFormats formats{.kml = false};
     while (true) {
         const std::size_t comma = text.find(',');
         const std::string_view name = text.substr(0, comma);

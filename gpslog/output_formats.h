@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "gpslog/gpslog.h"
 
@@ -26,17 +28,23 @@ struct OutputFormatInfo {
     bool toStandardOutput;    // its document can be written to standard output on its own
     bool OutputFormats::*chosen;
     OutputFileWriter write;
+    MessagePair label;  // what a window's choice of formats shows for it
 };
 
-// In the order files are written and formats are listed: kml, kmz, gpx.
+// In the order files are written and formats are listed: kml, kmz, gpx, geojson, csv,
+// kml-track.
 std::span<const OutputFormatInfo> OutputFormatTable();
 
 // The entries of the formats chosen, in table order.
 std::vector<const OutputFormatInfo*> ChosenFormats(const OutputFormats& formats);
 
-// "kml, kmz (zipped KML), gpx": the names for a help text or an error message.
+// The format a file of that name is of: the entry with the longest extension the name ends in,
+// with something before it ("t.LOG.track.kml" is a kml-track file, not a kml one); null for none.
+const OutputFormatInfo* FormatOfFileName(std::string_view name);
+
+// "kml, kmz (zipped KML), gpx, ...": the names for a help text or an error message.
 std::string OutputFormatNames();
-// "kml, kmz or gpx": the formats that can go to standard output.
+// "kml, kmz, ... or kml-track": the formats that can go to standard output.
 std::string StandardOutputFormatNames();
 
 }  // namespace kvd

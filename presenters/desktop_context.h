@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "gpslog/gpslog.h"
 #include "gpslog/icon_reachability.h"
 #include "gpslog/message_catalogue.h"
 
@@ -20,6 +21,8 @@ struct DesktopContext {
     // The icon servers' check, asked once for the program's run and shared by every get; none:
     // the bundled icons, no network.
     std::shared_ptr<IconReachability> icons;
+    // The zone the windows show local times in: the PC's own unless a test pins one.
+    TimeZone zone = {};
 
     // The user's language and the current folder of this process, now, and the icon check the
     // settings ask for.

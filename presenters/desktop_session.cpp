@@ -28,7 +28,8 @@ int DesktopSession::Run() {
         if (SessionView* view = secondStarts->view)
             view->PostToUi([view] { view->RaiseWindows(); });
     });
-    view_.ShowIcon(std::string(Say(kTextExitCommand, context_.language)));
+    view_.ShowIcon(std::string(Say(kTextExitCommand, context_.language)),
+                   std::string(Say(kTextAboutCommand, context_.language)));
     view_.ShowMenuItems(std::string(Say(kTextAutoSaveCommand, context_.language)), autoSave_.IsOn(),
                         std::string(Say(kTextConvertCommand, context_.language)));
     // Said now, not first when a folder is picked and cannot be kept.
@@ -122,6 +123,14 @@ void DesktopSession::OnConvertChosen() {
             box.text, box.detail,
             box.offerFolder ? std::string(Say(kTextOpenFolder, context_.language)) : std::string()))
         view_.OpenFolder(target.folder);
+}
+
+void DesktopSession::OnIconClicked() {
+    if (startDialog_ != nullptr) view_.RaiseWindows();
+}
+
+void DesktopSession::AboutCommand() {
+    view_.ShowAbout(AboutTitle(context_.language), AboutText(context_.language));
 }
 
 bool DesktopSession::MayOpenMenu() const {

@@ -30,9 +30,11 @@ class SessionView {
     // A box before the start dialog: the settings file the program found cannot be read
     // (`text`), and why (`detail`).
     virtual void ShowSettingsProblem(const std::string& text, const std::string& detail) = 0;
-    // The icon with its tip and its one-item menu (`exitText`); without a tray host the
-    // program goes on without it.
-    virtual void ShowIcon(const std::string& exitText) = 0;
+    // The icon with its tip and its menu: About (`aboutText`), then Exit (`exitText`);
+    // without a tray host the program goes on without it.
+    virtual void ShowIcon(const std::string& exitText, const std::string& aboutText) = 0;
+    // The About box over the program's windows.
+    virtual void ShowAbout(const std::string& title, const std::string& text) = 0;
     virtual void HideIcon() = 0;
     // Runs the start dialog modally, its button opening `mode`; the view hands the dialog's
     // presenter to OnStartDialogOpened and calls OnStartDialogClosed when it has ended.
@@ -84,6 +86,11 @@ class DesktopSession {
     void ExitCommand();
     // No menu while a chooser of the transfer window is open.
     bool MayOpenMenu() const;
+    // A left click or a double click on the icon: the start dialog comes to the front, with
+    // the window open over it.
+    void OnIconClicked();
+    // The menu's About command.
+    void AboutCommand();
 
     // Where the desktop can tell, the dialog announces the logs the save folder lacks.
     void OnStartDialogOpened(StartPresenter& dialog);

@@ -1,6 +1,22 @@
 #include "presenters/desktop_texts.h"
 
+#ifndef KVD_VERSION
+#define KVD_VERSION "unknown"
+#endif
+
 namespace kvd {
+
+std::string_view ProgramVersion() { return KVD_VERSION; }
+
+std::string AboutTitle(uint16_t langId) {
+    return Phrase(langId)("About KVD-2730", "KVD-2730 のバージョン情報");
+}
+
+std::string AboutText(uint16_t langId) {
+    const std::string version(ProgramVersion());
+    return Phrase(langId)("KVD-2730 companion\nVersion " + version,
+                          "KVD-2730 コンパニオン\nバージョン " + version);
+}
 
 std::string NewTripsText(int count, uint16_t langId) {
     const std::string n = std::to_string(count);

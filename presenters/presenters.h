@@ -6,6 +6,7 @@
 #include "presenters/convert_files.h"       // IWYU pragma: export
 #include "presenters/desktop_session.h"     // IWYU pragma: export
 #include "presenters/desktop_texts.h"       // IWYU pragma: export
+#include "presenters/keyboard.h"            // IWYU pragma: export
 #include "presenters/progress_run.h"        // IWYU pragma: export
 #include "presenters/start_presenter.h"     // IWYU pragma: export
 #include "presenters/transfer_presenter.h"  // IWYU pragma: export

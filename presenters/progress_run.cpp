@@ -1,5 +1,6 @@
 #include "presenters/progress_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -28,6 +29,43 @@ std::string Format(std::string_view format, std::string_view please, int32_t per
 }
 
 }  // namespace
+
+WholeRun::WholeRun(const std::vector<int64_t>& sizes) {
+    double known = 0;
+    int knownCount = 0;
+    for (const int64_t size : sizes)
+        if (size > 0) {
+            known += static_cast<double>(size);
+            ++knownCount;
+        }
+    const double unknown = knownCount > 0 ? known / knownCount : 1;
+    for (const int64_t size : sizes) {
+        weights_.push_back(size > 0 ? static_cast<double>(size) : unknown);
+        total_ += weights_.back();
+    }
+}
+
+WholeRun::Share WholeRun::Take(int index, int32_t percent, double elapsedSeconds,
+                               double estimatedTotalSeconds) {
+    if (index < 1 || static_cast<std::size_t>(index) > weights_.size() || total_ <= 0)
+        return {percent, elapsedSeconds, estimatedTotalSeconds};
+    if (index != item_ || elapsedSeconds < itemElapsed_) {
+        spentBefore_ += itemElapsed_;  // the next item, or this one tried again
+        item_ = index;
+    }
+    itemElapsed_ = elapsedSeconds;
+    const auto at = static_cast<std::size_t>(index - 1);
+    double before = 0;
+    for (std::size_t i = 0; i < at; ++i) before += weights_[i];
+    const double current = weights_[at];
+    const double after = total_ - before - current;
+    const double done = before + current * percent / 100.0;
+    // The link's estimate of this item, by its size, for each item still to come.
+    const double itemLeft = std::max(0.0, estimatedTotalSeconds - elapsedSeconds);
+    const double left = itemLeft + estimatedTotalSeconds / current * after;
+    const double elapsed = spentBefore_ + elapsedSeconds;
+    return {static_cast<int32_t>(100.0 * done / total_ + 1e-9), elapsed, elapsed + left};
+}
 
 ProgressStyle ProgressStyle::Percent() { return {}; }
 
@@ -65,6 +103,16 @@ void ProgressRun::Post(std::optional<Report_> report, bool finished) {
     bool wake = false;
     {
         const std::lock_guard<std::mutex> guard(lock_);
+        if (report && whole_) {
+            // Every report is taken, even those the screen never shows: the run's time is
+            // the sum of its items'.
+            const WholeRun::Share share =
+                whole_->Take(itemIndex_, report->itemPercent, report->elapsedSeconds,
+                             report->estimatedTotalSeconds);
+            report->percent = share.percent;
+            report->elapsedSeconds = share.elapsedSeconds;
+            report->estimatedTotalSeconds = share.estimatedTotalSeconds;
+        }
         if (report) latest_ = std::move(report);
         if (finished) finished_ = true;
         wake = !wakePending_;
@@ -82,9 +130,14 @@ void ProgressRun::Report(void* context, int32_t percent, const char* fileName,
     if (run == nullptr || run->view_ == nullptr || percent < 0 || percent > kRange ||
         !run->style_.percent)
         return;
-    run->Post(Report_{percent, fileName != nullptr ? fileName : "", elapsedSeconds,
+    run->Post(Report_{percent, percent, fileName != nullptr ? fileName : "", elapsedSeconds,
                       estimatedTotalSeconds, mode},
               false);
+}
+
+void ProgressRun::SetItemSizes(const std::vector<int64_t>& sizes) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    whole_.emplace(sizes);
 }
 
 void ProgressRun::SetItem(int index, int count) {
@@ -128,7 +181,7 @@ void ProgressRun::OnWake() {
         const MessageEntry action = report->mode == SendFile ? MsgUpdating : MsgGetting;
         std::string caption = FileNameText(report->fileName) + " " +
                               std::string(MessageText(action, language_)) + " " +
-                              std::to_string(report->percent) + " %";
+                              std::to_string(report->itemPercent) + " %";
         if (count > 1)
             caption += " (" + std::to_string(index) + " / " + std::to_string(count) + ")";
         view_->ShowReport(report->percent, message, caption);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/cancel_request.h"
 
@@ -28,6 +29,36 @@ struct ProgressStyle {
     static ProgressStyle Percent();
     // An endless bar with `message`; `cancellable` also shows the Cancel button.
     static ProgressStyle Endless(std::string message, bool cancellable);
+};
+
+// A run of several items (the logs of one get) as one: a report of one item becomes the
+// whole run's share, each item weighed by its size, and the time left covers the items still
+// to come at the rate the current one goes.
+class WholeRun {
+  public:
+    struct Share {
+        int32_t percent = 0;
+        double elapsedSeconds = 0;
+        double estimatedTotalSeconds = 0;
+
+        bool operator==(const Share&) const = default;
+    };
+
+    // The items' sizes, in order; one that is unknown (0 or less) counts as the mean of the
+    // known ones, and all as alike when none is known.
+    explicit WholeRun(const std::vector<int64_t>& sizes);
+
+    // Item `index` (from 1) reports `percent` of itself after `elapsedSeconds` of an
+    // estimated `estimatedTotalSeconds`. The time of the items before it is kept, and so is
+    // that of an item's earlier try when it starts again.
+    Share Take(int index, int32_t percent, double elapsedSeconds, double estimatedTotalSeconds);
+
+  private:
+    std::vector<double> weights_;
+    double total_ = 0;
+    int item_ = 0;            // the item of the last report
+    double itemElapsed_ = 0;  // its time then
+    double spentBefore_ = 0;  // of the items and tries before
 };
 
 // What a front end's progress dialog does for the run. Texts are UTF-8.
@@ -73,6 +104,10 @@ class ProgressRun {
     // Any thread: the operation works on item `index` (from 1) of `count`; the caption then
     // says so ("2 / 5") when there is more than one.
     void SetItem(int index, int count);
+    // Before the operation starts: the sizes of its items, in order. The bar, the time spent
+    // and the time left then cover all of them (WholeRun); the caption keeps the current
+    // item's own percent.
+    void SetItemSizes(const std::vector<int64_t>& sizes);
     // Any thread: a sentence for the message line (UTF-8) while the operation waits on
     // something other than the device; the next report replaces it.
     void Notice(std::string text);
@@ -87,8 +122,9 @@ class ProgressRun {
 
   private:
     struct Report_ {
-        int32_t percent = 0;
-        std::string fileName;  // in the system's code page
+        int32_t percent = 0;      // of the whole run: the bar and the message
+        int32_t itemPercent = 0;  // of the current item: the caption
+        std::string fileName;     // in the system's code page
         double elapsedSeconds = 0;
         double estimatedTotalSeconds = 0;
         int32_t mode = 0;
@@ -107,6 +143,7 @@ class ProgressRun {
     bool wakePending_ = false;           // guarded by lock_
     int itemIndex_ = 0;                  // guarded by lock_
     int itemCount_ = 0;                  // guarded by lock_
+    std::optional<WholeRun> whole_;      // guarded by lock_
     bool cancelledByUser_ = false;       // UI thread only
 };
 

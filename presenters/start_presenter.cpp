@@ -51,9 +51,19 @@ void StartPresenter::SetState(StartState state) {
     view_.OnStateChanged(state);
 }
 
+void StartPresenter::ShowReady(bool ready) {
+    const StartFocus focus = view_.FocusedControl();
+    view_.ShowDeviceReady(ready);
+    if (transfer_ != nullptr || windowOpening_) return;  // the window over it has the keyboard
+    if (!ready && focus == StartFocus::ModeButton) view_.FocusOn(StartFocus::Dialog);
+    if (ready && focus == StartFocus::Dialog) view_.FocusOn(StartFocus::ModeButton);
+}
+
 void StartPresenter::OnShown() {
     if (shown_) return;
     shown_ = true;
+    // The mode button waits for the device; End must not take the focus meanwhile.
+    view_.FocusOn(StartFocus::Dialog);
     StartSearch();
 }
 
@@ -64,7 +74,7 @@ void StartPresenter::StartSearch() {
     view_.StopTimer(StartDialogTimer::Identify);
     StopChecking();
     view_.ClearStatus();
-    view_.ShowDeviceReady(false);
+    ShowReady(false);
     SetState(StartState::Searching);
     // The search's probes talk to the device too: after an exchange still under way (the
     // transfer window closed during a check), not beside it.
@@ -132,7 +142,7 @@ void StartPresenter::OnIdentified(uint64_t generation, bool identified) {
     if (generation != generation_ || !identifying_) return;
     view_.ClearStatus();
     if (!identified) return;  // timer 1 tries again
-    view_.ShowDeviceReady(true);
+    ShowReady(true);
     identifying_ = false;
     view_.StopTimer(StartDialogTimer::Identify);
     StartChecking();
@@ -231,6 +241,7 @@ bool StartPresenter::IsSelecting() const {
 
 void StartPresenter::OnModeButton() {
     if (transfer_ != nullptr || windowOpening_ || state_ != StartState::Ready) return;
+    focusBefore_ = view_.FocusedControl();
     windowOpening_ = true;
     view_.OpenTransferWindow(buttonMode_);
     windowOpening_ = false;
@@ -247,6 +258,11 @@ void StartPresenter::OnTransferWindowClosed() {
     // However it closed, the device is searched for and identified again before the button
     // works again; after a lost connection that has started already.
     if (state_ == StartState::Ready) StartSearch();
+    // The keyboard goes back where it was; the mode button, disabled now, takes it again
+    // once the device is identified.
+    view_.FocusOn(focusBefore_ == StartFocus::ModeButton && state_ != StartState::Ready
+                      ? StartFocus::Dialog
+                      : focusBefore_);
 }
 
 void StartPresenter::RequestEnd() {

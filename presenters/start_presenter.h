@@ -22,6 +22,7 @@
 #include "presenters/desktop_context.h"
 #include "presenters/device_search.h"
 #include "presenters/exchange_worker.h"
+#include "presenters/keyboard.h"
 #include "presenters/transfer_view.h"
 
 namespace kvd {
@@ -43,6 +44,10 @@ class StartView {
     virtual void PostToUi(std::function<void()> task) = 0;
     // The mode button: enabled with its normal text, or disabled with "connecting".
     virtual void ShowDeviceReady(bool ready) = 0;
+    // The keyboard's place in the dialog: a button, or the dialog itself (Tab and Escape work,
+    // Space presses nothing). FocusedControl is Dialog also when nothing of it has the focus.
+    virtual void FocusOn(StartFocus control) = 0;
+    virtual StartFocus FocusedControl() const = 0;
     virtual void ClearStatus() = 0;
     // Opens the transfer window modally over the dialog, without waiting for it: the view
     // makes its presenter, hands it to OnTransferWindowOpened, and calls
@@ -117,6 +122,10 @@ class StartPresenter final : public ConnectionCheck {
 
   private:
     void SetState(StartState state);
+    // The mode button enabled or not, and the focus with it: a disabled button gives it to
+    // the dialog, never to End (Space would end the program); the button enabled takes it
+    // from the dialog.
+    void ShowReady(bool ready);
     void StartSearch();
     void BeginSearch();
     void OnDeviceFound(uint64_t generation, const std::string& port);
@@ -142,6 +151,7 @@ class StartPresenter final : public ConnectionCheck {
     bool identifying_ = false;
     bool checking_ = false;
     bool windowOpening_ = false;
+    StartFocus focusBefore_ = StartFocus::Dialog;  // when the transfer window opened
     TransferPresenter* transfer_ = nullptr;
     std::string port_;  // where the search last found the device
     std::function<void(int)> newTrips_;

@@ -83,11 +83,14 @@ void TransferPresenter::OnGet() {
     EndOperation();
 }
 
-// The progress dialog follows the job: the link's progress of each log and which log of how
-// many it is on.
+// The progress dialog follows the job: one bar and one time left for all the logs, which log
+// of how many it is on, and that log's own progress.
 class TransferPresenter::GetProgress : public JobObserver {
   public:
-    GetProgress(ProgressRun& run, int count) : run_(run) { run_.SetItem(1, count); }
+    GetProgress(ProgressRun& run, const std::vector<int64_t>& sizes) : run_(run) {
+        run_.SetItem(1, static_cast<int>(sizes.size()));
+        run_.SetItemSizes(sizes);
+    }
     void OnTransferProgress(int32_t percent, const char* fileName, double elapsedSeconds,
                             double estimatedTotalSeconds, int32_t mode) override {
         ProgressRun::Report(&run_, percent, fileName, elapsedSeconds, estimatedTotalSeconds, mode);
@@ -131,7 +134,8 @@ void TransferPresenter::RunGet() {
     inputs.icons = context_.icons.get();
     NoJobObserver quiet;
     // Checked before the first download, so that a get does not fetch logs only to fail at
-    // saving them; made only now that the device has answered with its list.
+    // saving them; made only now that the device has answered with its list. It lives until
+    // the get is over: the folders it made and the get left empty go with it.
     const TransferJob folderCheck(inputs, quiet);
     std::optional<std::string> problem = folderCheck.FolderProblem();
     if (!problem) problem = folderCheck.MakeFolder();
@@ -142,7 +146,9 @@ void TransferPresenter::RunGet() {
     GetJobResult got;
     {
         ProgressRun run(ProgressStyle::Percent(), operationCancel_, context_.language);
-        GetProgress progress(run, static_cast<int>(selected.size()));
+        std::vector<int64_t> sizes;
+        for (const int row : selected) sizes.push_back(rows_[static_cast<std::size_t>(row)].size);
+        GetProgress progress(run, sizes);
         TransferJob job(inputs, progress);
         view_.RunProgress(run, [&] { got = job.Get(selected, rows_, DeleteAfterSaving::No); });
         run.Join();
@@ -176,6 +182,8 @@ void TransferPresenter::RunGet() {
         lines.emplace_back(Say(kTextFilesWritten, context_.language));
         lines.insert(lines.end(), written.begin(), written.end());
     }
+    // The folder the get used, typed or dropped as it may be, is where the window opens next.
+    if (const auto notKept = RememberFolder(path_)) lines.push_back(*notKept);
     // The list shows what is saved now before the box speaks of it.
     MarkNewRows();
     const std::string text = Text(allSaved ? MsgGetDataOk : MsgGetDataError);
@@ -271,6 +279,8 @@ void TransferPresenter::RunDelete() {
             DescribeDeleteProgress(progress, rows_, job.Inputs().language);
         lines.insert(lines.end(), steps.begin(), steps.end());
     }
+    // The folder the delete judged by is where the window opens next.
+    if (const auto notKept = RememberFolder(job.Inputs().folder)) lines.push_back(*notKept);
     ShowResult(report.Succeeded(), MsgDeleteOk, MsgDeleteError, JoinLines(lines));
     // The list never shows a log that is gone; it is asked for again as a fresh operation.
     if (MayHaveDeleted(progress) && !(check_ != nullptr && check_->ExitRequested())) RefreshList();

@@ -38,6 +38,42 @@ enum class TransferControl {
     FormatChoice,  // the formats a get saves logs in
 };
 
+// The list's columns a heading click sorts by (the tick column sorts nothing).
+enum class ListColumn { Name, Size, New, Start, Duration, Distance };
+
+// The trip columns of one row: what the folder's record notes of a saved log; empty for a
+// log not saved there (and for an empty slot).
+struct TripTexts {
+    std::string start;     // "2013-08-23 17:21", local time
+    std::string duration;  // "1:02:05"
+    std::string distance;  // "12.34 km"
+
+    bool operator==(const TripTexts&) const = default;
+};
+
+// A track outline ready to scale into a pane: positions in a unit square (x east, y south,
+// 0 to 1), the longer side of the track spanning it and the shorter centred, so that the
+// shape keeps its proportions. Each line is drawn as a polyline; a new line starts after a
+// loss of signal, whose stretch is not drawn. Empty: nothing to show.
+struct OutlinePicture {
+    struct Point {
+        double x = 0.0;
+        double y = 0.0;
+
+        bool operator==(const Point&) const = default;
+    };
+    std::vector<std::vector<Point>> lines;
+    Point start;  // the first point of the first line
+    Point end;    // the last point of the last line
+
+    bool Empty() const { return lines.empty(); }
+    // A point of the picture in a pane of width x height pixels, margin pixels kept clear on
+    // every side, proportions kept and the picture centred.
+    Point InPane(const Point& point, double width, double height, double margin) const;
+
+    bool operator==(const OutlinePicture&) const = default;
+};
+
 // One row of the list as shown.
 struct ListRow {
     std::string name;     // empty for an invalid row
@@ -67,9 +103,21 @@ class TransferView {
     virtual void SetListHeadings(const std::vector<std::string>& headings) = 0;
     // Rebuilds every row with its box unticked; no rows at all when `rows` is empty.
     virtual void SetRows(const std::vector<ListRow>& rows) = 0;
+    // A sentence shown in the list's area in place of rows (the device holds no log); empty:
+    // none, the rows show.
+    virtual void SetListNotice(const std::string& text) = 0;
     // Only the "new" column of each row.
     virtual void SetNewMarks(const std::vector<bool>& marks, const std::string& mark) = 0;
     virtual void SetTicks(const std::vector<bool>& ticks) = 0;
+
+    // The trip columns, added once the window can show them: their headings (start, duration,
+    // distance), each row's texts in the order of SetRows, the column the rows are sorted by
+    // and which way, and the outline of the log selected. A front end that shows none of
+    // them leaves these as they are.
+    virtual void SetTripHeadings(const std::vector<std::string>& /*headings*/) {}
+    virtual void SetTripTexts(const std::vector<TripTexts>& /*rows*/) {}
+    virtual void SetSortMark(ListColumn /*column*/, bool /*ascending*/) {}
+    virtual void ShowOutline(const OutlinePicture& /*picture*/) {}
 
     // A modal box captioned "Message" with one OK button; `detail`, when not empty, is the
     // cause, shown as the box's details.

@@ -3,6 +3,12 @@
 // A front end scales these by its screen's density.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
 namespace kvd::layout {
 
 struct Rect {
@@ -65,6 +71,56 @@ inline constexpr Rect kList = UnitRect(228, 0, 180, 217);
 // The list's columns (tick, name, size, "new") and its rows.
 inline constexpr int kColumnWidths[] = {50, 116, 58, 40};
 inline constexpr int kRowHeight = 18;
+
+// The GPS-log window can be resized and maximised, never below its design: the controls left
+// of the list keep their places, and the list takes the room beyond the design, keeping its
+// margins on the right and at the bottom. (The update window has no list and keeps its size.)
+inline constexpr int kListRightMargin = kGpsLogClient.width - (kList.x + kList.width);
+inline constexpr int kListBottomMargin = kGpsLogClient.height - (kList.y + kList.height);
+
+constexpr Size GpsLogClient(Size wanted) {
+    return {std::max(wanted.width, kGpsLogClient.width),
+            std::max(wanted.height, kGpsLogClient.height)};
+}
+
+constexpr Rect ListRect(Size client) {
+    const Size size = GpsLogClient(client);
+    return {kList.x, kList.y, size.width - kList.x - kListRightMargin,
+            size.height - kList.y - kListBottomMargin};
+}
+
+// The columns of a list `listWidth` wide: the name column takes what the design's width lacks.
+constexpr std::array<int, 4> ColumnWidthsFor(int listWidth) {
+    std::array<int, 4> widths{kColumnWidths[0], kColumnWidths[1], kColumnWidths[2],
+                              kColumnWidths[3]};
+    widths[1] += std::max(0, listWidth - kList.width);
+    return widths;
+}
+
+// The format choice as wide as its widest entry needs (`needed`: text, arrow and edges, in
+// pixels at 96 dpi), never narrower than its design and never into the get button; what
+// still does not fit shows in the open list, which the front ends make as wide as `needed`.
+inline constexpr int kFormatChoiceGap = 6;  // between the choice and the get button
+constexpr Rect FormatChoiceRect(int needed) {
+    const int widest = kGetButton.x - kFormatChoiceGap - kFormatChoice.x;
+    return {kFormatChoice.x, kFormatChoice.y, std::clamp(needed, kFormatChoice.width, widest),
+            kFormatChoice.height};
+}
+
+// The window's size as the settings keep it, in pixels at 96 dpi: "900x500", with
+// ",maximised" when it was closed maximised. None for anything else, or a size beyond
+// any screen; a size below the design is raised to it.
+struct Placement {
+    Size client = kGpsLogClient;
+    bool maximised = false;
+
+    bool operator==(const Placement& other) const {
+        return client.width == other.client.width && client.height == other.client.height &&
+               maximised == other.maximised;
+    }
+};
+std::optional<Placement> ParsePlacement(std::string_view text);
+std::string PlacementText(const Placement& placement);
 }  // namespace transfer
 
 namespace progress {
@@ -73,7 +129,7 @@ inline constexpr Size kPercentClient{474, 182};
 inline constexpr Rect kPercentMessage{74, 11, 314, 52};
 inline constexpr Rect kPercentBar{30, 76, 416, 21};
 inline constexpr Rect kPercentCancel{194, 120, 75, 23};
-// The endless bar: no caption, centred on its owner; the message as wide as the bar.
+// The endless bar: a caption, centred on its owner; the message as wide as the bar.
 inline constexpr Size kMarqueeWindow{450, 200};
 inline constexpr Rect kMarqueeMessage{60, 40, 320, 20};
 inline constexpr Rect kMarqueeBar{60, 80, 320, 20};

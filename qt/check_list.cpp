@@ -1,6 +1,7 @@
 #include "qt/check_list.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QPalette>
 #include <QWheelEvent>
 #include <algorithm>
@@ -51,6 +52,12 @@ void CheckList::SetHeadings(const QStringList& headings) {
     setHeaderLabels(headings.first(columns));
     for (int column = 0; column < columns; ++column)
         setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)]);
+}
+
+void CheckList::SetColumnWidths(const std::array<int, 4>& widths) {
+    for (int column = 0; column < columnCount() && column < static_cast<int>(widths.size());
+         ++column)
+        setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
 }
 
 void CheckList::RemoveRows() {
@@ -112,5 +119,19 @@ QString CheckList::CellText(int row, int column) const {
 }
 
 void CheckList::wheelEvent(QWheelEvent* event) { event->accept(); }
+
+void CheckList::SetNotice(const QString& text) {
+    m_notice = text;
+    viewport()->update();
+}
+
+void CheckList::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (m_notice.isEmpty() || topLevelItemCount() > 0) return;
+    QPainter painter(viewport());
+    painter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                     m_notice);
+}
 
 }  // namespace kvd

@@ -38,6 +38,8 @@ class CheckList : public QTreeWidget {
                CheckChangedHook onCheckChanged);
     // One heading per column, up to kColumnWidths.size().
     void SetHeadings(const QStringList& headings);
+    // The columns' widths, as the list's width grows.
+    void SetColumnWidths(const std::array<int, 4>& widths);
     // Rebuilds every row and its box.
     void FillRows(const QStringList& names);
     // Removes every row and its box.
@@ -53,15 +55,20 @@ class CheckList : public QTreeWidget {
     std::vector<int> CheckedRows() const;
     void SetCellText(int row, int column, const QString& text);
     QString CellText(int row, int column) const;
+    // A sentence shown in the middle of the list while it has no rows; empty: none.
+    void SetNotice(const QString& text);
+    QString Notice() const { return m_notice; }
 
   protected:
     // The wheel does not scroll the list.
     void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     std::vector<QCheckBox*> m_pCheckBoxes;
     RowInvalidHook m_pfnIsRowInvalid;
     CheckChangedHook m_pfnOnCheckChanged;
+    QString m_notice;
 };
 
 }  // namespace kvd

@@ -3,6 +3,8 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace kvd {
 
@@ -14,7 +16,8 @@ QColor ToQColor(Colour colour) { return {colour.red, colour.green, colour.blue};
 
 CustomButton::CustomButton(QWidget* parent) : QPushButton(parent) {
     setMouseTracking(true);  // movement without a pressed button starts the hover wait
-    setAutoDefault(false);
+    // Enter presses the button that has the focus, else the dialog's default button.
+    setAutoDefault(true);
     setFlat(true);
     m_hoverTimer.setSingleShot(true);
     m_hoverTimer.setInterval(kHoverDelayMs);
@@ -24,6 +27,9 @@ CustomButton::CustomButton(QWidget* parent) : QPushButton(parent) {
 void CustomButton::SetTexts(const QString& enabledText, const QString& disabledText) {
     m_strText[0] = enabledText;
     m_strText[1] = disabledText;
+    // The button's own text carries its access key (Alt and the marked letter), and is what
+    // accessibility tools read.
+    setText(enabledText);
     update();
 }
 
@@ -47,7 +53,13 @@ void CustomButton::paintEvent(QPaintEvent*) {
         painter.drawLine(area.topLeft(), area.bottomLeft());
     }
     painter.setPen(TextColour(look));
-    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine,
+    // The access key is underlined where the style underlines them.
+    QStyleOption option;
+    option.initFrom(this);
+    const int mnemonic = style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this) != 0
+                             ? Qt::TextShowMnemonic
+                             : Qt::TextHideMnemonic;
+    painter.drawText(area, Qt::AlignCenter | Qt::TextSingleLine | mnemonic,
                      look == Look::Disabled ? m_strText[1] : m_strText[0]);
 }
 

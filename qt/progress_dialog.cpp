@@ -60,8 +60,9 @@ void ProgressDialog::LayOutPercentStyle() {
 }
 
 void ProgressDialog::LayOutMarqueeStyle(QWidget* owner) {
-    // No caption, so no close box: only Escape (and Cancel, when shown) reach reject().
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint);
+    // A caption ("Starting", as the bar's dialog has before its first report) by which the
+    // box can be moved; its close box asks the run to stop as Escape does, which a run that
+    // may not be cancelled ignores.
     QRect area(0, 0, kMarqueeWidth, kMarqueeHeight);
     if (owner != nullptr) {
         const QRect frame = owner->frameGeometry();

@@ -1,9 +1,9 @@
 #include "qt/start_dialog.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 
+#include "presenters/keyboard.h"
 #include "qt/artwork.h"
 #include "qt/catalogue_text.h"
 #include "qt/controls.h"
@@ -45,10 +45,18 @@ void StartDialog::CreateControls() {
     m_btnGps = new CustomButton(this);
     m_btnGps->setGeometry(ToQRect(layout::start::kModeButton));
     const uint16_t language = m_presenter.Context().language;
-    m_btnGps->SetTexts(CatalogueText(modeText, language), CatalogueText(MsgConnecting, language));
+    const TransferWindowMode mode = m_presenter.ButtonMode();
+    m_btnGps->SetTexts(QString::fromStdString(
+                           WithAccessKey(MessageText(modeText, language),
+                                         StartAccessKey(StartFocus::ModeButton, mode), language)),
+                       CatalogueText(MsgConnecting, language));
+    // Enter presses it while it is enabled.
+    m_btnGps->setDefault(true);
     m_btnEnd = new CustomButton(this);
     m_btnEnd->setGeometry(ToQRect(layout::start::kEndButton));
-    m_btnEnd->SetTexts(CatalogueText(MsgEnd, language), CatalogueText(MsgEnd, language));
+    const QString end = QString::fromStdString(WithAccessKey(
+        MessageText(MsgEnd, language), StartAccessKey(StartFocus::EndButton, mode), language));
+    m_btnEnd->SetTexts(end, end);
     m_labelStatus = new QLabel(this);
     m_labelStatus->setGeometry(ToQRect(layout::start::kStatus));
     m_labelStatus->setAttribute(Qt::WA_TranslucentBackground);
@@ -72,14 +80,6 @@ void StartDialog::paintEvent(QPaintEvent*) {
     painter.drawPixmap(QPoint(0, 0), m_bmpBanner, QRect(0, 0, 600, 100));
 }
 
-void StartDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();  // the dialog has nothing to confirm
-        return;
-    }
-    QDialog::keyPressEvent(event);  // Escape ends the dialog
-}
-
 void StartDialog::reject() { m_presenter.OnEndCommand(); }
 
 void StartDialog::StartTimer(StartDialogTimer timer, int intervalMs) {
@@ -93,6 +93,31 @@ void StartDialog::StopTimer(StartDialogTimer timer) {
 void StartDialog::PostToUi(std::function<void()> task) { m_poster.Post(std::move(task)); }
 
 void StartDialog::ShowDeviceReady(bool ready) { m_btnGps->setEnabled(ready); }
+
+void StartDialog::FocusOn(StartFocus control) {
+    switch (control) {
+        case StartFocus::ModeButton:
+            if (m_btnGps->isEnabled()) {
+                m_btnGps->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+            break;
+        case StartFocus::EndButton:
+            m_btnEnd->setFocus(Qt::OtherFocusReason);
+            return;
+        case StartFocus::Dialog:
+            break;
+    }
+    // The dialog itself: Tab and Escape work, Space presses nothing.
+    setFocus(Qt::OtherFocusReason);
+}
+
+StartFocus StartDialog::FocusedControl() const {
+    const QWidget* focus = focusWidget();
+    if (focus == m_btnGps) return StartFocus::ModeButton;
+    if (focus == m_btnEnd) return StartFocus::EndButton;
+    return StartFocus::Dialog;
+}
 
 void StartDialog::ClearStatus() {
     m_labelStatus->clear();

@@ -57,7 +57,6 @@ class StartDialog : public QDialog, public StartView {
   protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void CreateControls();
@@ -68,6 +67,8 @@ class StartDialog : public QDialog, public StartView {
     void StopTimer(StartDialogTimer timer) override;
     void PostToUi(std::function<void()> task) override;
     void ShowDeviceReady(bool ready) override;
+    void FocusOn(StartFocus control) override;
+    StartFocus FocusedControl() const override;
     void ClearStatus() override;
     void OpenTransferWindow(TransferWindowMode mode) override;
     void CloseTransferWindow() override;

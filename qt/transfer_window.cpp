@@ -1,13 +1,15 @@
 #include "qt/transfer_window.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTimer>
 
+#include "presenters/keyboard.h"
 #include "qt/artwork.h"
 #include "qt/catalogue_text.h"
 #include "qt/controls.h"
@@ -45,6 +47,8 @@ TransferWindow::TransferWindow(QWidget* parent, TransferWindowMode mode,
       m_pPrompts(prompts != nullptr ? prompts : &m_desktopPrompts) {
     setWindowIcon(ProgramIcon());
     setWindowTitle(QStringLiteral("RW-T356 GPS Log"));
+    // The GPS-log window can be maximised (set before it shows: a flag set later hides it).
+    if (mode == ModeGpsLog) setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     CreateControls();
 }
 
@@ -76,9 +80,21 @@ void TransferWindow::CreateControls() {
     m_selectAll->setGeometry(ToQRect(design::kSelectAllBox));
     m_labelSelectAll = MakeLabel(this, ToQRect(design::kSelectAllLabel));
     m_btnDelete = MakeButton(this, ToQRect(design::kDeleteButton), MsgDeleteSelected, language);
-    m_btnClose = MakeButton(this, ToQRect(design::kCloseButton), MsgClose, language);
+    m_btnClose = new CustomButton(this);
+    m_btnClose->setGeometry(ToQRect(design::kCloseButton));
+    const QString close = QString::fromStdString(
+        WithAccessKey(MessageText(MsgClose, language), kCloseAccessKey, language));
+    m_btnClose->SetTexts(close, close);
     m_list = new CheckList(this);
     m_list->setGeometry(ToQRect(design::kList));
+    // A label's access key takes the keyboard to the field after it.
+    m_labelPath->setBuddy(m_editPath);
+    m_labelVoicePath->setBuddy(m_editVoicePath);
+    m_labelList->setBuddy(m_list);
+    m_labelSelectAll->setBuddy(m_selectAll);
+    // Enter presses the get (the point data's upload in the update mode) while it is enabled.
+    m_btnGet->setDefault(true);
+    m_comboFormat->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     connect(m_btnGet, &QPushButton::clicked, this, [this] { m_presenter.OnGet(); });
     connect(m_btnUpdateVoice, &QPushButton::clicked, this, [this] { m_presenter.OnUpdateVoice(); });
@@ -93,6 +109,12 @@ void TransferWindow::CreateControls() {
     connect(m_selectAll, &QCheckBox::clicked, this,
             [this](bool checked) { m_presenter.OnSelectAll(checked); });
     connect(m_btnClose, &QPushButton::clicked, this, &TransferWindow::reject);
+    // The "new" column follows a folder typed or dropped into the field, once it settles.
+    m_pathSettle = new QTimer(this);
+    m_pathSettle->setSingleShot(true);
+    m_pathSettle->setInterval(TransferPresenter::kPathSettleMs);
+    connect(m_editPath, &QLineEdit::textChanged, m_pathSettle, qOverload<>(&QTimer::start));
+    connect(m_pathSettle, &QTimer::timeout, this, [this] { m_presenter.OnPathEdited(); });
 }
 
 void TransferWindow::setVisible(bool visible) {
@@ -119,12 +141,25 @@ void TransferWindow::paintEvent(QPaintEvent*) {
     painter.drawPixmap(QPoint(0, 0), m_banner, QRect(0, 0, 600, 100));
 }
 
-void TransferWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();  // Enter in a path edit does nothing
-        return;
+void TransferWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (m_presenter.Mode() != ModeGpsLog) return;
+    // The list takes the room beyond the design.
+    const layout::Size client{width(), height()};
+    m_list->setGeometry(ToQRect(layout::transfer::ListRect(client)));
+    m_list->SetColumnWidths(
+        layout::transfer::ColumnWidthsFor(layout::transfer::ListRect(client).width));
+}
+
+void TransferWindow::done(int result) {
+    if (isVisible()) {
+        layout::transfer::Placement placement;
+        placement.maximised = isMaximized();
+        const QSize size = placement.maximised ? normalGeometry().size() : this->size();
+        placement.client = {size.width(), size.height()};
+        m_presenter.OnWindowClosing(placement);
     }
-    QDialog::keyPressEvent(event);  // Escape closes, as the Close button does
+    QDialog::done(result);
 }
 
 QWidget* TransferWindow::Control(TransferControl control) const {
@@ -201,10 +236,23 @@ void TransferWindow::SetChoices(TransferControl control, const std::vector<std::
     combo->clear();
     for (const std::string& item : items) combo->addItem(Qt8(item));
     combo->setCurrentIndex(chosen);
+    // As wide as its widest entry: the box where there is room, the open list always.
+    const int needed = combo->sizeHint().width();
+    combo->setGeometry(ToQRect(layout::transfer::FormatChoiceRect(needed)));
+    combo->view()->setMinimumWidth(needed);
 }
 
 void TransferWindow::SetLayout(TransferWindowMode mode) {
-    setFixedSize(mode == ModeGpsLog ? kGpsLogSize : kUpdateSize);
+    if (mode != ModeGpsLog) {
+        setFixedSize(kUpdateSize);
+        return;
+    }
+    // The GPS-log window grows, never below its design, and opens as it last closed.
+    setMinimumSize(kGpsLogSize);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const layout::transfer::Placement& placement = m_presenter.WindowPlacement();
+    resize(ToQSize(placement.client));
+    if (placement.maximised) showMaximized();
 }
 
 void TransferWindow::SetListHeadings(const std::vector<std::string>& headings) {
@@ -220,6 +268,8 @@ void TransferWindow::SetRows(const std::vector<ListRow>& rows) {
     for (std::size_t row = 0; row < rows.size(); ++row)
         m_list->SetCellText(static_cast<int>(row), 2, Qt8(rows[row].size));
 }
+
+void TransferWindow::SetListNotice(const std::string& text) { m_list->SetNotice(Qt8(text)); }
 
 void TransferWindow::SetNewMarks(const std::vector<bool>& marks, const std::string& mark) {
     for (std::size_t row = 0; row < marks.size(); ++row)

@@ -29,6 +29,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QTimer;
 
 namespace kvd {
 
@@ -78,7 +79,11 @@ class TransferWindow : public QDialog, public TransferView {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  public slots:
+    // Closing keeps the window's size for its next opening.
+    void done(int result) override;
 
   private:
     void CreateControls();
@@ -95,6 +100,7 @@ class TransferWindow : public QDialog, public TransferView {
     void SetLayout(TransferWindowMode mode) override;
     void SetListHeadings(const std::vector<std::string>& headings) override;
     void SetRows(const std::vector<ListRow>& rows) override;
+    void SetListNotice(const std::string& text) override;
     void SetNewMarks(const std::vector<bool>& marks, const std::string& mark) override;
     void SetTicks(const std::vector<bool>& ticks) override;
     void ShowMessage(const std::string& text, const std::string& detail) override;
@@ -133,6 +139,7 @@ class TransferWindow : public QDialog, public TransferView {
     QLabel* m_labelSelectAll = nullptr;  // 1025
     QCheckBox* m_selectAll = nullptr;    // 1013
     QComboBox* m_comboFormat = nullptr;
+    QTimer* m_pathSettle = nullptr;  // the field has stayed unchanged long enough
 };
 
 }  // namespace kvd

@@ -26,8 +26,14 @@ TrayWindow::TrayWindow(InstanceLock& lock, const DesktopContext& context, Transf
 TrayWindow::~TrayWindow() = default;
 
 void TrayWindow::ShowAlreadyRunning(const std::string& systemText, const std::string& line) {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("ERROR"),
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("ERROR"),
                     QString::fromStdString(systemText + "\n" + line), QMessageBox::Ok);
+    // Above the first copy's windows, which come to the front meanwhile: this process waits
+    // for the box, and a box behind them would look like a program that hangs.
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.show();
+    box.raise();
+    box.activateWindow();
     box.exec();
 }
 
@@ -40,14 +46,29 @@ void TrayWindow::ShowSettingsProblem(const std::string& text, const std::string&
     Prompts().ShowMessage(nullptr, QString::fromStdString(text), QString::fromStdString(detail));
 }
 
-void TrayWindow::ShowIcon(const std::string& exitText) {
+void TrayWindow::ShowIcon(const std::string& exitText, const std::string& aboutText) {
     m_menu.clear();
+    m_menu.addAction(QString::fromStdString(aboutText), this, [this] { m_session.AboutCommand(); });
+    m_menu.addSeparator();
     m_menu.addAction(QString::fromStdString(exitText), this, &TrayWindow::ExitCommand);
     // Without a tray host the program works all the same, without its icon.
     if (QSystemTrayIcon::isSystemTrayAvailable()) m_icon.show();
 }
 
 void TrayWindow::HideIcon() { m_icon.hide(); }
+
+void TrayWindow::ShowAbout(const std::string& title, const std::string& text) {
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr) owner = m_pStartDlg;
+    if (m_pPrompts != nullptr) {
+        m_pPrompts->ShowMessage(owner, QString::fromStdString(text), {});
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QString::fromStdString(title),
+                    QString::fromStdString(text), QMessageBox::Ok, owner);
+    box.setIconPixmap(ProgramIcon().pixmap(48, 48));
+    box.exec();
+}
 
 void TrayWindow::RunStartDialog(TransferWindowMode mode) {
     StartDialog dialog(nullptr, m_pPrompts, m_session.Context(), mode);
@@ -67,6 +88,9 @@ void TrayWindow::RaiseWindows() {
     // the dialog itself.
     QWidget* top = QApplication::activeModalWidget();
     if (top == nullptr) top = m_pStartDlg;
+    // A minimised start dialog comes back first, with the windows over it.
+    if (m_pStartDlg->isMinimized()) m_pStartDlg->showNormal();
+    if (top->isMinimized()) top->showNormal();
     top->show();
     top->raise();
     top->activateWindow();
@@ -84,8 +108,11 @@ void TrayWindow::ShowNotification(const std::string& title, const std::string& t
 }
 
 void TrayWindow::OnIconActivated(QSystemTrayIcon::ActivationReason reason) {
-    // Only the right button does something; a left click or a double click does not.
+    // The right button opens the menu; the left one, clicked or double-clicked, brings the
+    // program's windows to the front.
     if (reason == QSystemTrayIcon::Context) ShowIconMenu(QCursor::pos());
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        m_session.OnIconClicked();
 }
 
 bool TrayWindow::ShowIconMenu(const QPoint& at) {
@@ -96,7 +123,7 @@ bool TrayWindow::ShowIconMenu(const QPoint& at) {
 
 void TrayWindow::ShowMenuItems(const std::string& autoSaveText, bool autoSaveOn,
                                const std::string& convertText) {
-    // Above the exit command, which ShowIcon put in first.
+    // Above About and Exit, which ShowIcon put in first.
     QAction* exit = m_menu.actions().isEmpty() ? nullptr : m_menu.actions().constFirst();
     m_pAutoSaveItem = new QAction(QString::fromStdString(autoSaveText), &m_menu);
     m_pAutoSaveItem->setCheckable(true);

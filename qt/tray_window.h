@@ -1,6 +1,6 @@
 // The tray window: the Qt view of the DesktopSession. An invisible object that carries the
-// program's icon in the notification area, offers the icon's one-item menu with the exit
-// command, and runs the start dialog for the program's whole life.
+// program's icon in the notification area, offers the icon's menu (About, and the exit
+// command), and runs the start dialog for the program's whole life.
 #pragma once
 
 #include <QMenu>
@@ -29,6 +29,8 @@ class TrayWindow : public QObject, public SessionView {
     int Run() { return m_session.Run(); }
     // The exit command of the icon's menu.
     void ExitCommand() { m_session.ExitCommand(); }
+    // A left click on the icon (for tests: the tray host's click arrives as activated()).
+    void IconClicked() { OnIconActivated(QSystemTrayIcon::Trigger); }
     // The right button on the icon; returns whether the menu was shown.
     bool ShowIconMenu(const QPoint& at);
 
@@ -49,7 +51,8 @@ class TrayWindow : public QObject, public SessionView {
     // SessionView
     void ShowAlreadyRunning(const std::string& systemText, const std::string& line) override;
     void ShowSettingsProblem(const std::string& text, const std::string& detail) override;
-    void ShowIcon(const std::string& exitText) override;
+    void ShowIcon(const std::string& exitText, const std::string& aboutText) override;
+    void ShowAbout(const std::string& title, const std::string& text) override;
     void HideIcon() override;
     void RunStartDialog(TransferWindowMode mode) override;
     void PostToUi(std::function<void()> task) override;

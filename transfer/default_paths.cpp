@@ -43,9 +43,25 @@ std::filesystem::path SettingsFilePath(const std::filesystem::path& folder) {
     return folder / kSettingsFileName;
 }
 
+SettingsLocation LocateSettingsFile(const std::filesystem::path& currentFolder) {
+    const std::filesystem::path old = SettingsFilePath(currentFolder);
+    const std::optional<std::filesystem::path> folder = UserSettingsFolder();
+    if (!folder) return {old, old};  // nowhere else to keep it
+    const std::filesystem::path file = *folder / kSettingsFileName;
+    // Anything at the new name, even a folder or a dangling link, is what the settings are
+    // now; the old file counts only while nothing is there.
+    std::error_code code;
+    const auto there = [&](const std::filesystem::path& path) {
+        return std::filesystem::symlink_status(path, code).type() !=
+               std::filesystem::file_type::not_found;
+    };
+    if (!there(file) && there(old)) return {old, file};
+    return {file, file};
+}
+
 std::string ReadSaveFolder(const std::filesystem::path& currentFolder) {
     const auto value = ReadSetting(currentFolder, kSaveFolderKey);
-    if (!value || value->empty()) return PathToUtf8(currentFolder);
+    if (!value || value->empty()) return PathToUtf8(DefaultSaveFolder().value_or(currentFolder));
     return *value;
 }
 
@@ -83,6 +99,15 @@ OutputFormats ReadSaveFormats(const std::filesystem::path& currentFolder) {
 bool WriteSaveFormats(const std::filesystem::path& currentFolder, const OutputFormats& formats,
                       std::string& error) {
     return WriteSetting(currentFolder, kSaveFormatsKey, OutputFormatsText(formats), error);
+}
+
+std::string ReadWindowSize(const std::filesystem::path& currentFolder) {
+    return ReadSetting(currentFolder, kWindowSizeKey).value_or(std::string());
+}
+
+bool WriteWindowSize(const std::filesystem::path& currentFolder, std::string_view size,
+                     std::string& error) {
+    return WriteSetting(currentFolder, kWindowSizeKey, size, error);
 }
 
 bool ReadBundledIconsOnly(const std::filesystem::path& currentFolder) {

@@ -19,6 +19,8 @@ inline constexpr char kSettingsSection[] = "KVD2730";
 inline constexpr char kSaveFolderKey[] = "GPS";
 // Our own key beside the save folder: the formats the window saves logs in ("kml,gpx").
 inline constexpr char kSaveFormatsKey[] = "Formats";
+// Another: the transfer window's size when it last closed ("900x500,maximised").
+inline constexpr char kWindowSizeKey[] = "Window";
 // Another: "Icons=bundled" keeps the icon servers unasked, for a machine without a network or
 // a user who does not want it asked.
 inline constexpr char kIconsKey[] = "Icons";
@@ -36,15 +38,24 @@ struct SettingsLocation {
     std::filesystem::path writeTo;
 };
 
-// On Windows both are the file in the current folder. Elsewhere the file is kept in the
-// user's configuration folder, $XDG_CONFIG_HOME/kvd2730/KVD2730.ini ($HOME/.config when
-// XDG_CONFIG_HOME is unset or not absolute); while nothing is there yet, the current folder's
-// file, where earlier versions kept it, is still read, so that no saved folder is lost.
+// The file is kept in the user's own settings folder: %APPDATA%\KVD2730\KVD2730.ini on
+// Windows (the Roaming known folder when the variable is unset), elsewhere
+// $XDG_CONFIG_HOME/kvd2730/KVD2730.ini ($HOME/.config when XDG_CONFIG_HOME is unset or not
+// absolute). While nothing is there yet, the current folder's file, where earlier versions
+// kept it, is still read, so that no saved folder is lost; the first write starts from it.
+// Both are the current folder's file when the system names no settings folder at all.
 SettingsLocation LocateSettingsFile(const std::filesystem::path& currentFolder);
 
-// The save folder kept in the settings, UTF-8, taken whole; the current folder itself when
-// the file, its key or the value is missing or empty, or the file is not one to read (a
-// folder, a pipe, a file over kLargestSettingsFile).
+// The save folder of a first run, before the user picked one: KVD-2730 in the user's
+// documents (Documents\KVD-2730 on Windows; $XDG_DOCUMENTS_DIR/KVD-2730 elsewhere, as the
+// environment or user-dirs.dirs names it, else ~/KVD-2730), never the program's own folder,
+// which may be read-only. Not made here: the first get makes it. None when the system names
+// no such folder.
+std::optional<std::filesystem::path> DefaultSaveFolder();
+
+// The save folder kept in the settings, UTF-8, taken whole; DefaultSaveFolder() (the current
+// folder when there is none) when the file, its key or the value is missing or empty, or the
+// file is not one to read (a folder, a pipe, a file over kLargestSettingsFile).
 std::string ReadSaveFolder(const std::filesystem::path& currentFolder);
 
 // Why the settings file the program reads is not read (a file over kLargestSettingsFile, a
@@ -66,6 +77,12 @@ OutputFormats ReadSaveFormats(const std::filesystem::path& currentFolder);
 // Keeps the window's formats beside the save folder, as WriteSaveFolder keeps the folder.
 bool WriteSaveFormats(const std::filesystem::path& currentFolder, const OutputFormats& formats,
                       std::string& error);
+
+// The transfer window's size as the settings keep it; empty when it is not kept.
+std::string ReadWindowSize(const std::filesystem::path& currentFolder);
+// Keeps the transfer window's size, as WriteSaveFolder keeps the folder.
+bool WriteWindowSize(const std::filesystem::path& currentFolder, std::string_view size,
+                     std::string& error);
 
 // Whether the settings ask for the bundled icons always (Icons=bundled, any case).
 bool ReadBundledIconsOnly(const std::filesystem::path& currentFolder);

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <string_view>
 #include <vector>
 
 #include "common/path_text.h"
@@ -15,6 +17,7 @@ namespace kvd {
 namespace {
 
 constexpr char kSettingsFolderName[] = "kvd2730";
+constexpr char kSaveFolderName[] = "KVD-2730";
 
 // An environment variable that holds an absolute path; none otherwise: the XDG rules have a
 // relative one ignored.
@@ -36,26 +39,54 @@ std::optional<std::filesystem::path> HomeFolder() {
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> ConfigFolder() {
+    if (auto config = AbsoluteFromEnvironment("XDG_CONFIG_HOME")) return config;
+    if (auto home = HomeFolder()) return *home / ".config";
+    return std::nullopt;
+}
+
+// The user's documents folder as the XDG user folders name it: XDG_DOCUMENTS_DIR in the
+// environment, else its line in user-dirs.dirs ("$HOME/Documents" or an absolute path).
+// None when neither names one, or when it is the home folder itself, which is how that file
+// says the user wants no documents folder.
+std::optional<std::filesystem::path> DocumentsFolder() {
+    const auto home = HomeFolder();
+    std::optional<std::filesystem::path> documents = AbsoluteFromEnvironment("XDG_DOCUMENTS_DIR");
+    const auto config = ConfigFolder();
+    std::error_code code;
+    if (!documents && config &&
+        std::filesystem::is_regular_file(*config / "user-dirs.dirs", code)) {
+        std::ifstream file(*config / "user-dirs.dirs");
+        constexpr std::string_view kKey = "XDG_DOCUMENTS_DIR=\"";
+        for (std::string line; std::getline(file, line);) {
+            if (!line.starts_with(kKey) || !line.ends_with('"')) continue;
+            std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+            constexpr std::string_view kHome = "$HOME";
+            if (value.starts_with(kHome) && home)
+                value = home->string() + value.substr(kHome.size());
+            if (value.starts_with('/')) documents = std::filesystem::path(value);
+        }
+    }
+    const auto bare = [](const std::filesystem::path& path) {
+        std::filesystem::path normal = path.lexically_normal();
+        return normal.has_filename() ? normal : normal.parent_path();
+    };
+    if (!documents || (home && bare(*documents) == bare(*home))) return std::nullopt;
+    return documents;
+}
+
 }  // namespace
 
-SettingsLocation LocateSettingsFile(const std::filesystem::path& currentFolder) {
-    const std::filesystem::path old = SettingsFilePath(currentFolder);
-    std::optional<std::filesystem::path> config = AbsoluteFromEnvironment("XDG_CONFIG_HOME");
-    if (!config) {
-        const auto home = HomeFolder();
-        if (!home) return {old, old};  // nowhere else to keep it
-        config = *home / ".config";
-    }
-    const std::filesystem::path file = *config / kSettingsFolderName / kSettingsFileName;
-    // Anything at the new name, even a folder or a dangling link, is what the settings are
-    // now; the old file counts only while nothing is there.
-    std::error_code code;
-    const bool newThere =
-        std::filesystem::symlink_status(file, code).type() != std::filesystem::file_type::not_found;
-    if (!newThere &&
-        std::filesystem::symlink_status(old, code).type() != std::filesystem::file_type::not_found)
-        return {old, file};
-    return {file, file};
+std::optional<std::filesystem::path> UserSettingsFolder() {
+    std::optional<std::filesystem::path> config = ConfigFolder();
+    if (!config) return std::nullopt;
+    return *config / kSettingsFolderName;
+}
+
+std::optional<std::filesystem::path> DefaultSaveFolder() {
+    if (auto documents = DocumentsFolder()) return *documents / kSaveFolderName;
+    if (auto home = HomeFolder()) return *home / kSaveFolderName;
+    return std::nullopt;
 }
 
 bool MakeSettingsFolder(const std::filesystem::path& folder, std::string& error) {

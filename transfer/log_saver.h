@@ -104,6 +104,7 @@ class LogSaver {
                          const std::string& deviceName);
 
     const std::vector<SavedLog>& Logs() const { return logs_; }
+    const SaveOptions& Options() const { return options_; }
 
     // Called after each log's files are written (or not), before Complete returns.
     std::function<void(const SavedLog&)> onSaved;

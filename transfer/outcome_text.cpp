@@ -171,15 +171,19 @@ std::string RefusedSlot(const OperationReport& report, Phrase say) {
     return sentence;
 }
 
-std::string StageSentence(const OperationReport& report, const std::string& port, Phrase say) {
+std::string StageSentence(const OperationReport& report, const std::string& portPath, Phrase say) {
+    // "COM12" as Windows users know it, not the device path it is opened by.
+    const std::string port = ShownPortName(portPath);
     const CallOutcome& outcome = report.outcome;
     const bool slotCommand = report.slot >= 0;
     switch (outcome.failure) {
         case CallFailure::Open:
             return OpenFailure(outcome.openError, port, say);
         case CallFailure::Unsendable:
-            return say("the request is too long for the device (a name or folder over 259 bytes)",
-                       "要求が長すぎて装置に送れません（259 バイトを超える名前かフォルダー）");
+            return say(
+                "the request is too long for the device (a command or file name over "
+                "1033 bytes)",
+                "要求が長すぎて装置に送れません（1033 バイトを超えるコマンドかファイル名）");
         case CallFailure::Echo:
             return say("the device does not answer on " + port,
                        "ポート " + port + " の装置が応答しません");

@@ -19,10 +19,10 @@
 namespace kvd {
 
 // Japanese for 0x0411, English otherwise. `port` names the port in the sentences about
-// opening it. A failed slot command names the slot and its log; one the device refused is told
-// with the status its reply carried, or as an empty slot where the list showed it so.
-// With `withCommand` the command line and the device's reply are added in parentheses (for a
-// verbose mode).
+// opening it (a Windows device path by its COM name). A failed slot command names the slot and its
+// log; one the device refused is told with the status its reply carried, or as an empty slot where
+// the list showed it so. With `withCommand` the command line and the device's reply are added in
+// parentheses (for a verbose mode).
 std::string DescribeFailure(const OperationReport& report, const std::string& port, uint16_t langId,
                             bool withCommand = false);
 

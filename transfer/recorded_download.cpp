@@ -25,8 +25,14 @@ int32_t RecordedDownload::Complete(void* context, const uint8_t* data, int32_t s
         files.push_back(std::move(file));
     }
     const std::span<const uint8_t> bytes(data, static_cast<std::size_t>(std::max(size, 0)));
+    // What the list shows of the log from now on without downloading it again; read in the
+    // zone its documents were written in.
     std::string error;
-    if (!download.record->Add(fileName, bytes, error, log.savedAs, files)) {
+    const std::optional<TripSummary> trip =
+        SummarizeTrip(bytes, download.saver->Options().locale.zone, error);
+    error.clear();
+    if (!download.record->Add(fileName, bytes, error, log.savedAs, files,
+                              trip ? &*trip : nullptr)) {
         if (download.onRecordError) download.onRecordError(error);
         download.recordErrors.push_back(error);
     }

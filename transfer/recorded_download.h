@@ -1,7 +1,8 @@
 // The completion handler of a download that keeps the folder's record: each log is saved by
 // a LogSaver and, once its files are written, noted in the record with the files it wrote
-// and in the formats they are, so that a later `get --new` or the window's "new" column knows
-// it (and takes it again for a format that failed).
+// and in the formats they are, with its trip facts and outline, so that a later `get --new` or
+// the window's "new" column knows it (and takes it again for a format that failed) and a list
+// can show the trip.
 #pragma once
 
 #include <cstdint>

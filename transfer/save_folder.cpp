@@ -5,8 +5,10 @@
 
 #include "common/atomic_file.h"
 #include "common/file_names.h"
+#include "common/local_folder.h"
 #include "common/path_text.h"
 #include "common/system_text.h"
+#include "common/windows_path.h"
 #include "gpslog/message_catalogue.h"
 
 namespace kvd {
@@ -38,11 +40,69 @@ std::optional<std::string> NameProblem(const std::string& folder, Phrase say) {
                    "' は Windows では使えません）");
 }
 
+// A folder on a drive the system does not have, or longer than Windows lets this program
+// reach: said of the local folder before anything is made, never as the system's "file name
+// too long" or a device's limit.
+std::optional<std::string> LimitProblem(const std::string& folder, Phrase say) {
+    const LocalFolderFacts facts = LookAtLocalFolder(folder);
+    const std::string shown = Shown(folder);
+    if (!facts.missingDrive.empty())
+        return say.With(
+            say("cannot make the folder " + shown, "フォルダ " + shown + " を作れません"),
+            say("the drive " + facts.missingDrive + " does not exist",
+                "ドライブ " + facts.missingDrive + " がありません"));
+    if (!facts.windowsLimits) return std::nullopt;
+    const WindowsPathJudgement judged = JudgeWindowsPath(facts.full, WindowsPathKind::Folder);
+    const std::string length = std::to_string(judged.length);
+    const std::string limit = std::to_string(judged.limit);
+    const std::string cannotUse =
+        say("cannot use the folder " + shown, "フォルダ " + shown + " は使えません");
+    switch (judged.fit) {
+        case WindowsPathFit::Fits:
+            return std::nullopt;
+        case WindowsPathFit::NeedsLongForm:
+            if (facts.longPaths) return std::nullopt;
+            return say.With(
+                cannotUse,
+                say("its full path is " + length + " characters long; Windows takes at most " +
+                        limit + " for a folder unless long paths are turned on",
+                    "フルパスが " + length + " 文字あります。長いパスが有効でない " +
+                        "Windows ではフォルダは " + limit + " 文字までです"));
+        case WindowsPathFit::NameTooLong:
+            return say.With(cannotUse,
+                            say("the name '" + judged.name + "' is " + length +
+                                    " characters long; Windows takes at most " + limit,
+                                "名前 '" + judged.name + "' は " + length + " 文字あります。" +
+                                    "Windows では " + limit + " 文字までです"));
+        case WindowsPathFit::TooLong:
+            return say.With(cannotUse, say("its full path is " + length +
+                                               " characters long; Windows takes at most " + limit,
+                                           "フルパスが " + length + " 文字あります。Windows では " +
+                                               limit + " 文字までです"));
+    }
+    return std::nullopt;
+}
+
+// The folder's full path without a separator at its end, and each of its parents up to the
+// first that is a folder: the levels still to make, innermost first.
+std::vector<std::string> MissingLevels(const std::string& full) {
+    std::filesystem::path level = PathFromUtf8(full).lexically_normal();
+    if (!level.has_filename() && level.has_relative_path()) level = level.parent_path();
+    std::vector<std::string> missing;
+    while (!IsLocalFolder(PathToUtf8(level))) {
+        missing.push_back(PathToUtf8(level));
+        if (!level.has_relative_path() || level.parent_path() == level) break;
+        level = level.parent_path();
+    }
+    return missing;
+}
+
 }  // namespace
 
 std::optional<std::string> SaveFolderProblem(const std::string& folder, uint16_t langId) {
     const Phrase say(langId);
     if (auto problem = NameProblem(folder, say)) return problem;
+    if (auto problem = LimitProblem(folder, say)) return problem;
     const std::filesystem::path given = PathFromUtf8(Shown(folder));
     std::filesystem::path existing = given;
     std::error_code code;
@@ -89,16 +149,33 @@ std::optional<std::string> SaveFolderProblem(const std::string& folder, uint16_t
     return std::nullopt;
 }
 
-std::optional<std::string> MakeSaveFolder(const std::string& folder, uint16_t langId) {
+std::optional<std::string> MakeSaveFolder(const std::string& folder, uint16_t langId,
+                                          std::vector<std::string>* made) {
     const Phrase say(langId);
     if (auto problem = NameProblem(folder, say)) return problem;
-    const std::filesystem::path path = PathFromUtf8(Shown(folder));
-    std::error_code code;
-    std::filesystem::create_directories(path, code);
-    if (std::error_code ignored; std::filesystem::is_directory(path, ignored)) return std::nullopt;
-    return say.With(say("cannot make the folder " + Shown(folder),
-                        "フォルダ " + Shown(folder) + " を作れません"),
-                    code ? ErrorCodeText(code) : std::string());
+    if (auto problem = LimitProblem(folder, say)) return problem;
+    // One level at a time, so that exactly the folders made here are known, and taken back
+    // when a deeper one cannot be made.
+    const std::vector<std::string> missing = MissingLevels(LookAtLocalFolder(folder).full);
+    std::vector<std::string> ours;
+    for (auto level = missing.rbegin(); level != missing.rend(); ++level) {
+        std::string error;
+        if (MakeLocalFolder(*level, error)) {
+            ours.push_back(*level);
+            continue;
+        }
+        if (IsLocalFolder(*level)) continue;  // made by another program meanwhile: not ours
+        RemoveEmptyMadeFolders(ours);
+        return say.With(say("cannot make the folder " + Shown(folder),
+                            "フォルダ " + Shown(folder) + " を作れません"),
+                        error);
+    }
+    if (made != nullptr) made->insert(made->end(), ours.begin(), ours.end());
+    return std::nullopt;
+}
+
+void RemoveEmptyMadeFolders(const std::vector<std::string>& made) {
+    for (auto level = made.rbegin(); level != made.rend(); ++level) RemoveEmptyLocalFolder(*level);
 }
 
 }  // namespace kvd

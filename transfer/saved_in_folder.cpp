@@ -18,10 +18,6 @@ bool PlainName(const std::string& name) {
     return !name.empty() && path == path.filename() && name != "." && name != "..";
 }
 
-bool EndsWith(const std::string& name, std::string_view extension) {
-    return name.size() > extension.size() && name.ends_with(extension);
-}
-
 // Empty when the file is in the folder as noted.
 std::string WhyFileNotThere(const std::filesystem::path& folder, const SavedFile& noted,
                             FileCheck check) {
@@ -65,7 +61,8 @@ std::string WhyEntryNotSaved(const std::filesystem::path& folder, const SavedLog
         // Any file of the format will do: a log saved again under another name has two.
         std::string why = entry.name + " has no " + format->name + " file noted";
         for (const SavedFile& file : entry.files) {
-            if (!EndsWith(file.name, format->extension)) continue;
+            // By the longest extension: a track KML ends in .kml too, yet is no KML file.
+            if (FormatOfFileName(file.name) != format) continue;
             why = WhyFileNotThere(folder, file, check);
             if (why.empty()) break;
         }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -20,16 +22,23 @@ namespace {
 // logs are all saved as KML alone, with no files noted, keeps the first layout,
 // "SIZE HASH NAME", which every version of the tool reads; the second adds the formats and,
 // after a tab each, the files: "SIZE HASH kml,gpx NAME<tab>HASH FILE<tab>HASH FILE"; the third
-// gives each file its size and time as well: "<tab>HASH SIZE TIME FILE". Names hold no tab:
-// they come from SafeBaseName, which lets no control byte through.
+// gives each file its size and time as well: "<tab>HASH SIZE TIME FILE"; the fourth adds, after
+// the files of a log whose trip is known, "<tab>@trip START END FIXES VALID SEGMENTS METRES
+// MOVING TOP" and "<tab>@outline LAT,LON LAT,LON /LAT,LON" (a "/" marks a point after a loss of
+// signal). A file's field starts with its hash, never with "@". Names hold no tab: they come
+// from SafeBaseName, which lets no control byte through.
 constexpr std::string_view kFirstLine = "kvd2730 saved logs 1\n";
 constexpr std::string_view kFirstLineWithFormats = "kvd2730 saved logs 2\n";
 constexpr std::string_view kFirstLineWithStamps = "kvd2730 saved logs 3\n";
+constexpr std::string_view kFirstLineWithTrips = "kvd2730 saved logs 4\n";
 constexpr std::string_view kEndWord = "end ";
+constexpr std::string_view kTripField = "@trip ";
+constexpr std::string_view kOutlineField = "@outline";
 static_assert(kFirstLine.size() == kFirstLineWithFormats.size() &&
-              kFirstLine.size() == kFirstLineWithStamps.size());
+              kFirstLine.size() == kFirstLineWithStamps.size() &&
+              kFirstLine.size() == kFirstLineWithTrips.size());
 
-enum class Layout { Plain, WithFormats, WithStamps };
+enum class Layout { Plain, WithFormats, WithStamps, WithTrips };
 
 // Whether held covers every format of wanted.
 bool Covers(const OutputFormats& held, const OutputFormats& wanted) {
@@ -66,6 +75,70 @@ std::string_view TakeField(std::string_view& line) {
     return field;
 }
 
+bool ParseDecimal(std::string_view text, double& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() && !text.empty() &&
+           std::isfinite(value);
+}
+
+// "START END FIXES VALID SEGMENTS METRES MOVING TOP" after "@trip ".
+bool ParseTrip(std::string_view text, TripFacts& trip) {
+    const std::string_view start = TakeField(text), end = TakeField(text), fixes = TakeField(text),
+                           valid = TakeField(text), segments = TakeField(text),
+                           metres = TakeField(text), moving = TakeField(text);
+    return ParseNumber(start, trip.start, 10) && ParseNumber(end, trip.end, 10) &&
+           ParseNumber(fixes, trip.fixes, 10) && ParseNumber(valid, trip.validFixes, 10) &&
+           ParseNumber(segments, trip.segments, 10) && ParseDecimal(metres, trip.distanceMetres) &&
+           ParseNumber(moving, trip.movingSeconds, 10) && ParseDecimal(text, trip.topSpeedKmh) &&
+           CouldComeFromALog(trip);
+}
+
+// " LAT,LON /LAT,LON" after "@outline".
+bool ParseOutline(std::string_view text, std::vector<OutlinePoint>& outline) {
+    while (!text.empty()) {
+        if (text.front() != ' ') return false;
+        text.remove_prefix(1);
+        std::size_t space = text.find(' ');
+        std::string_view point = text.substr(0, space);
+        text.remove_prefix(space == std::string_view::npos ? text.size() : space);
+        OutlinePoint p;
+        if (point.starts_with('/')) {
+            p.gapBefore = true;
+            point.remove_prefix(1);
+        }
+        const std::size_t comma = point.find(',');
+        if (comma == std::string_view::npos || !ParseDecimal(point.substr(0, comma), p.latitude) ||
+            !ParseDecimal(point.substr(comma + 1), p.longitude) || std::abs(p.latitude) > 90.0 ||
+            std::abs(p.longitude) > 360.0 || outline.size() >= kOutlinePointBudget)
+            return false;
+        outline.push_back(p);
+    }
+    return true;
+}
+
+// A "@..." field of the fourth layout.
+bool ParseTripField(std::string_view field, SavedLogEntry& entry) {
+    if (field.starts_with(kTripField) && !entry.trip) {
+        TripFacts trip;
+        if (!ParseTrip(field.substr(kTripField.size()), trip)) return false;
+        entry.trip = trip;
+        return true;
+    }
+    if (field.starts_with(kOutlineField) && entry.outline.empty())
+        return ParseOutline(field.substr(kOutlineField.size()), entry.outline);
+    return false;
+}
+
+// The fields of a trip as the record writes them again: an outline only with its trip, and
+// the numbers at the digits the text keeps, so that what was read is what is written back.
+bool SettleTrip(SavedLogEntry& entry) {
+    if (!entry.trip) return entry.outline.empty();
+    TripSummary settled = RoundedForRecord({*entry.trip, std::move(entry.outline)});
+    entry.trip = settled.facts;
+    entry.outline = std::move(settled.outline);
+    return true;
+}
+
 // One line of a log without its line feed: "SIZE HASH NAME", or "SIZE HASH FORMATS NAME"
 // followed by its files.
 bool ParseEntry(std::string_view line, Layout layout, SavedLogEntry& entry) {
@@ -86,9 +159,14 @@ bool ParseEntry(std::string_view line, Layout layout, SavedLogEntry& entry) {
         const std::size_t next = line.find('\t', tab + 1);
         std::string_view file = line.substr(
             tab + 1, next == std::string_view::npos ? std::string_view::npos : next - tab - 1);
+        tab = next;
+        if (layout == Layout::WithTrips && file.starts_with('@')) {
+            if (!ParseTripField(file, entry)) return false;
+            continue;
+        }
         SavedFile saved;
         const std::string_view fileHash = TakeField(file);
-        if (layout == Layout::WithStamps) {
+        if (layout == Layout::WithStamps || layout == Layout::WithTrips) {
             const std::string_view fileSize = TakeField(file);
             const std::string_view modified = TakeField(file);
             uint64_t sizeValue = 0;
@@ -108,15 +186,16 @@ bool ParseEntry(std::string_view line, Layout layout, SavedLogEntry& entry) {
             !ParseNumber(fileHash, saved.hash, 16))
             return false;
         entry.files.push_back(std::move(saved));
-        tab = next;
     }
-    return true;
+    return SettleTrip(entry);
 }
 
 // The entries of a record's text; false with the reason when the text is not a whole record.
 bool ParseRecord(std::string_view text, std::vector<SavedLogEntry>& entries, std::string& damage) {
     Layout layout = Layout::Plain;
-    if (text.starts_with(kFirstLineWithStamps))
+    if (text.starts_with(kFirstLineWithTrips))
+        layout = Layout::WithTrips;
+    else if (text.starts_with(kFirstLineWithStamps))
         layout = Layout::WithStamps;
     else if (text.starts_with(kFirstLineWithFormats))
         layout = Layout::WithFormats;
@@ -150,6 +229,25 @@ bool ParseRecord(std::string_view text, std::vector<SavedLogEntry>& entries, std
     return true;
 }
 
+void AppendTripFields(std::string& text, const TripFacts& trip,
+                      const std::vector<OutlinePoint>& outline) {
+    char number[64];
+    std::snprintf(number, sizeof number, " %.1f ", trip.distanceMetres);
+    text += "\t" + std::string(kTripField) + std::to_string(trip.start) + " " +
+            std::to_string(trip.end) + " " + std::to_string(trip.fixes) + " " +
+            std::to_string(trip.validFixes) + " " + std::to_string(trip.segments) + number +
+            std::to_string(trip.movingSeconds);
+    std::snprintf(number, sizeof number, " %.2f", trip.topSpeedKmh);
+    text += number;
+    if (outline.empty()) return;
+    text += "\t" + std::string(kOutlineField);
+    for (const OutlinePoint& p : outline) {
+        std::snprintf(number, sizeof number, " %s%.6f,%.6f", p.gapBefore ? "/" : "", p.latitude,
+                      p.longitude);
+        text += number;
+    }
+}
+
 std::string RecordText(const std::vector<SavedLogEntry>& entries) {
     const bool withFormats = std::any_of(entries.begin(), entries.end(), [](const auto& e) {
         return e.formats != OutputFormats{} || !e.files.empty();
@@ -160,21 +258,28 @@ std::string RecordText(const std::vector<SavedLogEntry>& entries) {
         return std::any_of(e.files.begin(), e.files.end(),
                            [](const SavedFile& f) { return f.size.has_value(); });
     });
-    std::string text(withStamps    ? kFirstLineWithStamps
+    // Only a record that knows a trip needs the fourth layout; the others stay readable by
+    // the versions before it.
+    const bool withTrips = std::any_of(entries.begin(), entries.end(),
+                                       [](const auto& e) { return e.trip.has_value(); });
+    const bool stamped = withStamps || withTrips;
+    std::string text(withTrips     ? kFirstLineWithTrips
+                     : withStamps  ? kFirstLineWithStamps
                      : withFormats ? kFirstLineWithFormats
                                    : kFirstLine);
     for (const SavedLogEntry& e : entries) {
         text += std::to_string(e.size) + " " + Hex(e.hash) + " ";
-        if (withFormats) text += OutputFormatsText(e.formats) + " ";
+        if (withFormats || withTrips) text += OutputFormatsText(e.formats) + " ";
         text += e.name;
         for (const SavedFile& file : e.files) {
             text += "\t" + Hex(file.hash) + " ";
-            if (withStamps)
+            if (stamped)
                 text += file.size && file.modified ? std::to_string(*file.size) + " " +
                                                          std::to_string(*file.modified) + " "
                                                    : std::string("- - ");
             text += file.name;
         }
+        if (e.trip) AppendTripFields(text, *e.trip, e.outline);
         text += "\n";
     }
     return text + std::string(kEndWord) + Hex(Fnv1a(text)) + "\n";
@@ -315,6 +420,25 @@ bool SavedLogRecord::Holds(const std::string& name, std::span<const uint8_t> byt
     });
 }
 
+const SavedLogEntry* SavedLogRecord::Find(const std::string& name, uint64_t size) const {
+    const auto found =
+        std::find_if(entries_.rbegin(), entries_.rend(),
+                     [&](const SavedLogEntry& e) { return e.name == name && e.size == size; });
+    return found == entries_.rend() ? nullptr : &*found;
+}
+
+TripSummary RoundedForRecord(TripSummary trip) {
+    const auto round = [](double value, double scale) { return std::round(value * scale) / scale; };
+    trip.facts.distanceMetres = round(trip.facts.distanceMetres, 10.0);
+    trip.facts.topSpeedKmh = round(trip.facts.topSpeedKmh, 100.0);
+    if (trip.outline.size() > kOutlinePointBudget) trip.outline.resize(kOutlinePointBudget);
+    for (OutlinePoint& p : trip.outline) {
+        p.latitude = round(p.latitude, 1e6);
+        p.longitude = round(p.longitude, 1e6);
+    }
+    return trip;
+}
+
 bool SavedLogRecord::WroteFileFor(const std::string& name, std::span<const uint8_t> bytes,
                                   const std::string& fileName, uint64_t fileHash) const {
     const uint64_t hash = LogContentHash(bytes);
@@ -328,7 +452,7 @@ bool SavedLogRecord::WroteFileFor(const std::string& name, std::span<const uint8
 
 bool SavedLogRecord::Add(const std::string& name, std::span<const uint8_t> bytes,
                          std::string& error, const OutputFormats& formats,
-                         const std::vector<SavedFile>& files) {
+                         const std::vector<SavedFile>& files, const TripSummary* trip) {
     // A name that would break the line layout is not noted: that log simply stays new.
     if (!FitsALine(name)) return true;
     FileLock lock;
@@ -362,6 +486,11 @@ bool SavedLogRecord::Add(const std::string& name, std::span<const uint8_t> bytes
             noted.files.push_back(file);
         else
             *same = file;
+    }
+    if (trip != nullptr) {
+        const TripSummary rounded = RoundedForRecord(*trip);
+        noted.trip = rounded.facts;
+        noted.outline = rounded.outline;
     }
     if (!added && noted == *held) {
         entries_ = std::move(entries);

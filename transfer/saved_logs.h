@@ -1,10 +1,11 @@
 // The record a save folder keeps of the logs saved into it, so that a later download can take
 // only what is new. One small text file in the folder, a line per log (its device name, its
 // size, a hash of its bytes, the formats it was saved in and the files its saving wrote, each
-// with a hash of its bytes, its size and its modification time), written whole and atomically after
-// every log, under a lock that runs saving into the folder at the same time share. A record that
-// does not read back exactly as written is damaged: it is reported and started afresh, never
-// trusted.
+// with a hash of its bytes, its size and its modification time, and what the log holds as a
+// trip with a simplified outline of its track, so that a list can show it), written whole and
+// atomically after every log, under a lock that runs saving into the folder at the same time share.
+// A record that does not read back exactly as written is damaged: it is reported and started
+// afresh, never trusted.
 #pragma once
 
 #include <chrono>
@@ -61,6 +62,10 @@ struct SavedLogEntry {
     uint64_t hash = 0;
     OutputFormats formats;  // the files saved of it; KML for lines of records that had none
     std::vector<SavedFile> files = {};  // the latest of each name; none in older records
+    // What the log holds as a trip, and its outline (at most kOutlinePointBudget points);
+    // none in older records.
+    std::optional<TripFacts> trip = std::nullopt;
+    std::vector<OutlinePoint> outline = {};
 
     bool operator==(const SavedLogEntry&) const = default;
 };
@@ -89,8 +94,15 @@ class SavedLogRecord {
     // since Load stay. A log noted before gains the formats it lacked, and its files are
     // noted as they are now. The lock is waited for as SetLockWait says; once a wait has run
     // out, later calls on this record try it once and do not wait again.
+    // With trip, the log's facts and outline are noted too (rounded as the record keeps them:
+    // RoundedForRecord), in place of any noted before.
     bool Add(const std::string& name, std::span<const uint8_t> bytes, std::string& error,
-             const OutputFormats& formats = {}, const std::vector<SavedFile>& files = {});
+             const OutputFormats& formats = {}, const std::vector<SavedFile>& files = {},
+             const TripSummary* trip = nullptr);
+
+    // The entry of a log the device lists by name and size, the latest noted when several
+    // trips went by the same name and size; null when there is none.
+    const SavedLogEntry* Find(const std::string& name, uint64_t size) const;
 
     void SetLockWait(RecordLockWait wait) { wait_ = std::move(wait); }
 
@@ -109,6 +121,10 @@ class SavedLogRecord {
     RecordLockWait wait_;
     bool gaveUp_ = false;  // a wait for the lock ran out
 };
+
+// The facts and the outline as the record's text keeps them: the distance to a tenth of a
+// metre; speeds and positions already hold no more than the text's digits.
+TripSummary RoundedForRecord(TripSummary trip);
 
 // The size and modification time of a file as the folder shows it now; nothing when it is
 // not a file of the folder's own (a link, a folder, missing).

@@ -98,7 +98,7 @@ DeleteProgress GetJobResult::DeleteSteps() const {
 TransferJob::TransferJob(JobInputs inputs, JobObserver& observer)
     : inputs_(std::move(inputs)), observer_(observer) {}
 
-TransferJob::~TransferJob() = default;
+TransferJob::~TransferJob() { RemoveEmptyMadeFolders(madeFolders_); }
 
 TransferSettings TransferJob::Settings() const {
     TransferSettings settings;
@@ -113,7 +113,7 @@ std::optional<std::string> TransferJob::FolderProblem() const {
 }
 
 std::optional<std::string> TransferJob::MakeFolder() const {
-    return MakeSaveFolder(inputs_.folder, inputs_.language);
+    return MakeSaveFolder(inputs_.folder, inputs_.language, &madeFolders_);
 }
 
 OperationReport TransferJob::FetchRows(std::vector<RowEntry>& rows) const {

@@ -123,7 +123,9 @@ class TransferJob {
     // nothing when it can. Asked before the device is, so that no download is lost to it.
     std::optional<std::string> FolderProblem() const;
     // Makes the folder when it is missing; why not, when it cannot be made. Called once the
-    // device has answered, so that a run that finds no device leaves no folder behind.
+    // device has answered, so that a run that finds no device leaves no folder behind. The
+    // folders it made and that still hold nothing when the job ends are removed then: a get
+    // that saved nothing leaves no new folder behind.
     std::optional<std::string> MakeFolder() const;
 
     // The device's list of logs: one row per slot.
@@ -165,6 +167,7 @@ class TransferJob {
 
     JobInputs inputs_;
     JobObserver& observer_;
+    mutable std::vector<std::string> madeFolders_;  // by MakeFolder, outermost first
 };
 
 }  // namespace kvd

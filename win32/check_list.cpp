@@ -14,6 +14,8 @@ void DrawBox(HDC dc, int size, UINT state) {
     DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_FLAT | state);
 }
 
+constexpr UINT_PTR kSubclassId = 1;
+
 UINT StateImageIndex(HWND list, int row) {
     return ListView_GetItemState(list, row, LVIS_STATEIMAGEMASK) >> 12;
 }
@@ -49,6 +51,55 @@ void CheckList::Attach(HWND list, UINT dpi, MayTick mayTick, Ticked ticked) {
     ListView_SetExtendedListViewStyle(
         list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
     MakeImages(dpi);
+    SetWindowSubclass(list_, &CheckList::ListProcedure, kSubclassId,
+                      reinterpret_cast<DWORD_PTR>(this));
+}
+
+void CheckList::SetNotice(const std::wstring& text) {
+    notice_ = text;
+    InvalidateRect(list_, nullptr, TRUE);
+}
+
+void CheckList::DrawNotice() const {
+    if (notice_.empty() || RowCount() > 0) return;
+    RECT area{};
+    GetClientRect(list_, &area);
+    RECT heading{};
+    if (HWND header = ListView_GetHeader(list_);
+        header != nullptr && GetWindowRect(header, &heading))
+        area.top += heading.bottom - heading.top;
+    InflateRect(&area, -8, -8);
+    HDC dc = GetDC(list_);
+    HGDIOBJ font = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(list_, WM_GETFONT, 0, 0)));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    DrawTextW(dc, notice_.c_str(), static_cast<int>(notice_.size()), &area,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(dc, font);
+    ReleaseDC(list_, dc);
+}
+
+LRESULT CALLBACK CheckList::ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR, DWORD_PTR self) {
+    switch (message) {
+        case WM_PAINT: {
+            // The list paints itself, then the notice goes over its empty area.
+            const LRESULT result = DefSubclassProc(list, message, wParam, lParam);
+            reinterpret_cast<const CheckList*>(self)->DrawNotice();
+            return result;
+        }
+        case WM_SIZE:
+            // Centred anew in the list's new size.
+            if (!reinterpret_cast<const CheckList*>(self)->notice_.empty())
+                InvalidateRect(list, nullptr, TRUE);
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(list, &CheckList::ListProcedure, kSubclassId);
+            break;
+        default:
+            break;
+    }
+    return DefSubclassProc(list, message, wParam, lParam);
 }
 
 void CheckList::MakeImages(UINT dpi) {

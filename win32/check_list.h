@@ -37,6 +37,8 @@ class CheckList {
     void SetRows(const std::vector<std::wstring>& names);
     void SetCell(int row, int column, const std::wstring& text);
     void SetTicks(const std::vector<bool>& ticks);
+    // A sentence drawn in the middle of the list while it has no rows; empty: none.
+    void SetNotice(const std::wstring& text);
 
     int RowCount() const;
 
@@ -48,6 +50,9 @@ class CheckList {
     void SetStateImage(int row, StateImage image);
     StateImage StateImageOf(int row) const;
     void MakeImages(UINT dpi);
+    void DrawNotice() const;
+    static LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam,
+                                          UINT_PTR id, DWORD_PTR self);
 
     HWND list_ = nullptr;
     HIMAGELIST rowHeight_ = nullptr;  // one pixel wide: sets the rows' height
@@ -55,6 +60,7 @@ class CheckList {
     MayTick mayTick_;
     Ticked ticked_;
     bool filling_ = false;  // our own changes are not the user's
+    std::wstring notice_;
 };
 
 }  // namespace kvd::win32

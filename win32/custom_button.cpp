@@ -8,7 +8,7 @@
 namespace kvd::win32 {
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
+constexpr UINT_PTR kButtonSubclassId = 1;
 const wchar_t kStateProperty[] = L"KVD2730.ButtonState";
 
 struct ButtonState {
@@ -58,7 +58,7 @@ LRESULT CALLBACK ButtonProcedure(HWND button, UINT message, WPARAM wParam, LPARA
         case WM_ERASEBKGND:
             return 1;  // the fill covers everything
         case WM_NCDESTROY:
-            RemoveWindowSubclass(button, ButtonProcedure, kSubclassId);
+            RemoveWindowSubclass(button, ButtonProcedure, kButtonSubclassId);
             RemovePropW(button, kStateProperty);
             delete state;
             break;
@@ -75,7 +75,8 @@ void AttachCustomButton(HWND button) {
     const std::wstring text = WindowText(button);
     state->texts[0] = state->texts[1] = text;
     SetPropW(button, kStateProperty, state);
-    SetWindowSubclass(button, ButtonProcedure, kSubclassId, reinterpret_cast<DWORD_PTR>(state));
+    SetWindowSubclass(button, ButtonProcedure, kButtonSubclassId,
+                      reinterpret_cast<DWORD_PTR>(state));
 }
 
 void SetButtonTexts(HWND button, const std::wstring& enabledText,
@@ -119,8 +120,23 @@ bool DrawCustomButton(const DRAWITEMSTRUCT& item) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, Rgb(ButtonTextColour(look)));
     const std::wstring& text = state->texts[look == ButtonLook::Disabled ? 1 : 0];
+    // The access key is underlined once the user works with the keyboard.
+    const UINT prefix = (item.itemState & ODS_NOACCEL) != 0 ? DT_HIDEPREFIX : 0;
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | prefix);
+    return true;
+}
+
+int DefaultButtonId(HWND dialog, int defaultId) {
+    HWND focus = GetFocus();
+    if (focus != nullptr && GetParent(focus) == dialog && StateOf(focus) != nullptr)
+        return GetDlgCtrlID(focus);
+    return defaultId;
+}
+
+bool AnswerDefaultButton(HWND dialog, int defaultId) {
+    const int id = DefaultButtonId(dialog, defaultId);
+    SetWindowLongPtrW(dialog, DWLP_MSGRESULT, MAKELONG(id, DC_HASDEFID));
     return true;
 }
 

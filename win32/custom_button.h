@@ -16,4 +16,10 @@ void SetButtonTexts(HWND button, const std::wstring& enabledText, const std::wst
 std::wstring ButtonShownText(HWND button);
 bool DrawCustomButton(const DRAWITEMSTRUCT& item);
 
+// What Enter presses in `dialog`: the flat button that has the focus, else `defaultId`.
+// Flat buttons are owner-drawn, which the dialog manager never makes the default itself.
+int DefaultButtonId(HWND dialog, int defaultId);
+// The dialog procedure's answer to DM_GETDEFID, with DefaultButtonId.
+bool AnswerDefaultButton(HWND dialog, int defaultId);
+
 }  // namespace kvd::win32

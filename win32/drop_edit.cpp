@@ -8,7 +8,7 @@
 namespace kvd::win32 {
 namespace {
 
-constexpr UINT_PTR kSubclassId = 1;
+constexpr UINT_PTR kDropEditSubclassId = 1;
 
 // The whole path, however long: the system tells its length first.
 std::wstring FirstDroppedPath(HDROP drop) {
@@ -31,7 +31,7 @@ LRESULT CALLBACK EditProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         case WM_NCDESTROY:
-            RemoveWindowSubclass(edit, EditProcedure, kSubclassId);
+            RemoveWindowSubclass(edit, EditProcedure, kDropEditSubclassId);
             break;
         default:
             break;
@@ -45,7 +45,7 @@ void AttachDropEdit(HWND edit) {
     // Paths of any length; the edit's own limit is far shorter than a long path's.
     SendMessageW(edit, EM_SETLIMITTEXT, 0x7FFFFFFE, 0);
     DragAcceptFiles(edit, TRUE);
-    SetWindowSubclass(edit, EditProcedure, kSubclassId, 0);
+    SetWindowSubclass(edit, EditProcedure, kDropEditSubclassId, 0);
 }
 
 }  // namespace kvd::win32

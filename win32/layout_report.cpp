@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <string>
 
+#include "presenters/keyboard.h"
 #include "win32/check_list.h"
 #include "win32/message_loop.h"
 #include "win32/resource_ids.h"
@@ -133,10 +134,12 @@ BOOL CALLBACK ReportControl(HWND control, LPARAM parameter) {
     GetWindowRect(control, &area);
     const bool checked =
         SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED && className == "Button";
+    // Our labels and buttons as they read: their access keys are marks, not letters.
+    const bool marked = role != "box" && (className == "Button" || className == "Static");
     *out += "control\t" + Hex(window) + "\t" + ControlName(role, id, className) + "\t" +
             Area(area) + "\t" + (IsWindowVisible(control) ? "1" : "0") + "\t" +
             (IsWindowEnabled(control) ? "1" : "0") + "\t" + (checked ? "1" : "0") + "\t" +
-            TextOf(control) + "\n";
+            (marked ? WithoutAccessKey(TextOf(control)) : TextOf(control)) + "\n";
     if (role == "transfer" && id == IDC_LIST) ReportRows(window, control, *out);
     return TRUE;
 }
@@ -174,6 +177,17 @@ void WriteLayoutReport(StartState startState) {
     std::string report;
     EnumThreadWindows(GetCurrentThreadId(), ReportWindow, reinterpret_cast<LPARAM>(&report));
     report += std::string("state\tstart\t") + StartDialog::StateName(startState) + "\n";
+    // Where the keyboard goes: the window's role, and the control's name ("window" for the
+    // window itself, "none" when nothing has the focus).
+    HWND focus = GetFocus();
+    HWND root = focus != nullptr ? GetAncestor(focus, GA_ROOT) : nullptr;
+    const std::string focusRole = root != nullptr ? RoleName(root) : "none";
+    std::string focusName = "none";
+    if (focus != nullptr && focus == root)
+        focusName = "window";
+    else if (focus != nullptr)
+        focusName = ControlName(focusRole, GetDlgCtrlID(focus), ClassOf(focus));
+    report += "focus\t" + focusRole + "\t" + focusName + "\n";
     if (report == LastReport()) return;
     const std::wstring temporary = ReportPath() + L".new";
     HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -30,6 +30,7 @@ void ProgressDialog::Run(HWND owner, ProgressRun& run, std::function<void()> ope
 
 void ProgressDialog::OnInit() {
     const UINT dpi = WindowDpi(window_);
+    UseMessageFont(window_, dpi);
     if (run_.Style().percent)
         LayOutPercentStyle(dpi);
     else
@@ -53,12 +54,12 @@ void ProgressDialog::LayOutPercentStyle(UINT dpi) {
 
 void ProgressDialog::LayOutMarqueeStyle(UINT dpi) {
     namespace design = layout::progress;
-    // No caption, so no close box: only Escape (and Cancel, when shown) reach the cancel.
-    const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
-    SetWindowLongPtrW(window_, GWL_STYLE, (style & ~WS_CAPTION) | WS_THICKFRAME);
+    // The template's caption ("Starting", as the bar's dialog has before its first report),
+    // by which the box can be moved; its close box asks the run to stop as Escape does, which
+    // a run that may not be cancelled ignores.
     SetWindowPos(window_, nullptr, 0, 0, Scaled(design::kMarqueeWindow.width, dpi),
                  Scaled(design::kMarqueeWindow.height, dpi),
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     CentreOn(window_, owner_);
     PlaceControl(window_, IDC_PROGRESS_MESSAGE, design::kMarqueeMessage, dpi);
     PlaceControl(window_, IDC_PROGRESS_BAR, design::kMarqueeBar, dpi);

@@ -7,12 +7,48 @@
 #include <vector>
 
 #include "transfer/default_paths.h"
+#include "win32/screen_scale.h"
 #include "win32/wide_text.h"
 
 namespace kvd::win32 {
 namespace {
 
 const wchar_t kCaption[] = L"Message";
+
+// Centres a box on its window as it opens: the system places a task dialog where its owner's
+// corner is, or in the middle of the screen.
+HRESULT CALLBACK CentreOnOwner(HWND box, UINT notification, WPARAM, LPARAM, LONG_PTR owner) {
+    if (notification == TDN_CREATED) CentreOn(box, reinterpret_cast<HWND>(owner));
+    return S_OK;
+}
+
+// The same for the plain box, which has no callback: a hook on the thread's next activation.
+// UI thread only.
+HWND boxOwner = nullptr;
+HHOOK boxHook = nullptr;
+
+LRESULT CALLBACK CentreNextBox(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_ACTIVATE) {
+        CentreOn(reinterpret_cast<HWND>(wParam), boxOwner);
+        UnhookWindowsHookEx(boxHook);
+        boxHook = nullptr;
+        return 0;
+    }
+    return CallNextHookEx(boxHook, code, wParam, lParam);
+}
+
+int CentredMessageBox(HWND owner, const wchar_t* text, const wchar_t* caption, UINT type) {
+    if (owner != nullptr) {
+        boxOwner = owner;
+        boxHook = SetWindowsHookExW(WH_CBT, CentreNextBox, nullptr, GetCurrentThreadId());
+    }
+    const int chosen = MessageBoxW(owner, text, caption, type);
+    if (boxHook != nullptr) {
+        UnhookWindowsHookEx(boxHook);
+        boxHook = nullptr;
+    }
+    return chosen;
+}
 
 // A task dialog with `buttons` beside the common ones; returns the chosen id. The cause
 // stands under the text, where it is seen without another click.
@@ -30,10 +66,14 @@ int RunTaskDialog(HWND owner, const std::string& text, const std::string& detail
     config.cButtons = static_cast<UINT>(buttons.size());
     config.pButtons = buttons.empty() ? nullptr : buttons.data();
     config.nDefaultButton = defaultButton;
+    if (owner != nullptr) {
+        config.pfCallback = &CentreOnOwner;
+        config.lpCallbackData = reinterpret_cast<LONG_PTR>(owner);
+    }
     int chosen = IDCANCEL;
     if (FAILED(TaskDialogIndirect(&config, &chosen, nullptr, nullptr))) {
         // Without task dialogs (an old common-controls library): a plain box, OK only.
-        MessageBoxW(owner, content.c_str(), kCaption, MB_OK);
+        CentredMessageBox(owner, content.c_str(), kCaption, MB_OK);
         return IDOK;
     }
     return chosen;

@@ -1,5 +1,7 @@
 #include "win32/screen_scale.h"
 
+#include <map>
+
 namespace kvd::win32 {
 
 UINT WindowDpi(HWND window) {
@@ -46,6 +48,36 @@ void CentreOn(HWND window, HWND owner) {
     SetWindowPos(window, nullptr, area.left + (area.right - area.left - width) / 2,
                  area.top + (area.bottom - area.top - height) / 2, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace kvd::win32
+
+namespace kvd::win32 {
+namespace {
+
+BOOL CALLBACK SetControlFont(HWND child, LPARAM font) {
+    SendMessageW(child, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
+    return TRUE;
+}
+
+}  // namespace
+
+void UseMessageFont(HWND dialog, UINT dpi) {
+    // UI thread only: one font per density.
+    static std::map<UINT, HFONT> fonts;
+    HFONT& font = fonts[dpi];
+    if (font == nullptr) {
+        NONCLIENTMETRICSW metrics{};
+        metrics.cbSize = sizeof metrics;
+        if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return;
+        LOGFONTW face = metrics.lfMessageFont;
+        face.lfHeight =
+            MulDiv(face.lfHeight, static_cast<int>(dpi), static_cast<int>(WindowDpi(nullptr)));
+        font = CreateFontIndirectW(&face);
+        if (font == nullptr) return;
+    }
+    SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    EnumChildWindows(dialog, SetControlFont, reinterpret_cast<LPARAM>(font));
 }
 
 }  // namespace kvd::win32

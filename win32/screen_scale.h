@@ -20,4 +20,9 @@ void SizeClientArea(HWND window, const layout::Size& client, UINT dpi);
 // Centres `window` on `owner` (on the screen without one).
 void CentreOn(HWND window, HWND owner);
 
+// Gives the dialog's controls the system's message font at the dialog's density: the font
+// the system links to the fonts of other scripts, so that a Japanese file name shows in the
+// English windows too. The font lives as long as the program.
+void UseMessageFont(HWND dialog, UINT dpi);
+
 }  // namespace kvd::win32

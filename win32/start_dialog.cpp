@@ -1,5 +1,6 @@
 #include "win32/start_dialog.h"
 
+#include "presenters/keyboard.h"
 #include "presenters/window_layout.h"
 #include "win32/custom_button.h"
 #include "win32/dialog_templates.h"
@@ -61,12 +62,17 @@ void StartDialog::OnInit() {
     // The one mode button opens what the presenter was made for, with that mode's text.
     const MessageEntry modeText = presenter_.ButtonMode() == ModeUpdate ? MsgUpdate : MsgGpsLogData;
     const uint16_t language = presenter_.Context().language;
-    SetButtonTexts(GetDlgItem(window_, IDC_MODE_BUTTON), Catalogue(modeText, language),
+    const TransferWindowMode mode = presenter_.ButtonMode();
+    const std::wstring end = Wide(WithAccessKey(
+        MessageText(MsgEnd, language), StartAccessKey(StartFocus::EndButton, mode), language));
+    SetButtonTexts(GetDlgItem(window_, IDC_MODE_BUTTON),
+                   Wide(WithAccessKey(MessageText(modeText, language),
+                                      StartAccessKey(StartFocus::ModeButton, mode), language)),
                    Catalogue(MsgConnecting, language));
-    SetButtonTexts(GetDlgItem(window_, IDCANCEL), Catalogue(MsgEnd, language),
-                   Catalogue(MsgEnd, language));
+    SetButtonTexts(GetDlgItem(window_, IDCANCEL), end, end);
     banner_ = LoadBanner();
     dpi_ = WindowDpi(window_);
+    UseMessageFont(window_, dpi_);
     LayOut(dpi_);
     CentreOn(window_, nullptr);
 }
@@ -94,9 +100,27 @@ INT_PTR StartDialog::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 presenter_.OnTimer(static_cast<StartDialogTimer>(wParam));
             return TRUE;
         case WM_COMMAND:
+            // The mode button, also by Enter while it is enabled (DM_GETDEFID).
             if (LOWORD(wParam) == IDC_MODE_BUTTON) presenter_.OnModeButton();
-            // End, Escape and the close box; Enter (IDOK) does nothing.
+            // End, Escape and the close box.
             if (LOWORD(wParam) == IDCANCEL) presenter_.OnEndCommand();
+            return TRUE;
+        case DM_GETDEFID:
+            return AnswerDefaultButton(window_, IDC_MODE_BUTTON);
+        case WM_SETFOCUS:
+            // The dialog itself keeps the focus where the presenter put it; the system would
+            // hand it on to the control it saw last, End.
+            return focus_ == nullptr || focus_ == window_ ? TRUE : FALSE;
+        case WM_ACTIVATE:
+            // The dialog keeps its focus itself: the system's own keeping knows only the
+            // controls, and would give End the focus back where the dialog itself had it.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                HWND focus = GetFocus();
+                if (focus == window_ || (focus != nullptr && IsChild(window_, focus)))
+                    focus_ = focus;
+            } else if (HIWORD(wParam) == 0) {
+                ::SetFocus(focus_ != nullptr && IsWindowEnabled(focus_) ? focus_ : window_);
+            }
             return TRUE;
         case WM_DPICHANGED: {
             dpi_ = HIWORD(wParam);
@@ -116,6 +140,37 @@ void StartDialog::OnTransferWindowEnded() {
     transfer_.reset();
     SetForegroundWindow(window_);
     presenter_.OnTransferWindowClosed();
+}
+
+HWND StartDialog::FocusWindow(StartFocus control) const {
+    switch (control) {
+        case StartFocus::ModeButton:
+            return GetDlgItem(window_, IDC_MODE_BUTTON);
+        case StartFocus::EndButton:
+            return GetDlgItem(window_, IDCANCEL);
+        case StartFocus::Dialog:
+            break;
+    }
+    return window_;
+}
+
+void StartDialog::FocusOn(StartFocus control) {
+    HWND target = FocusWindow(control);
+    if (!IsWindowEnabled(target)) target = window_;
+    focus_ = target;
+    // Only while the dialog is the active window; otherwise when it becomes it again.
+    if (GetActiveWindow() == window_) ::SetFocus(target);
+    // The focus shows: the buttons draw it, and the access keys are underlined.
+    SendMessageW(window_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS | UISF_HIDEACCEL),
+                 0);
+}
+
+StartFocus StartDialog::FocusedControl() const {
+    HWND focus = GetActiveWindow() == window_ ? GetFocus() : focus_;
+    if (focus != nullptr && focus == GetDlgItem(window_, IDC_MODE_BUTTON))
+        return StartFocus::ModeButton;
+    if (focus != nullptr && focus == GetDlgItem(window_, IDCANCEL)) return StartFocus::EndButton;
+    return StartFocus::Dialog;
 }
 
 void StartDialog::StartTimer(StartDialogTimer timer, int intervalMs) {

@@ -34,12 +34,15 @@ class StartDialog final : public DialogWindow, public StartView {
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void LayOut(UINT dpi);
     void OnTransferWindowEnded();
+    HWND FocusWindow(StartFocus control) const;
 
     // StartView
     void StartTimer(StartDialogTimer timer, int intervalMs) override;
     void StopTimer(StartDialogTimer timer) override;
     void PostToUi(std::function<void()> task) override;
     void ShowDeviceReady(bool ready) override;
+    void FocusOn(StartFocus control) override;
+    StartFocus FocusedControl() const override;
     void ClearStatus() override;
     void OpenTransferWindow(TransferWindowMode mode) override;
     void CloseTransferWindow() override;
@@ -48,6 +51,7 @@ class StartDialog final : public DialogWindow, public StartView {
     UiQueue queue_;  // before the presenter, whose threads post to it until it is gone
     HBITMAP banner_ = nullptr;
     UINT dpi_ = 96;
+    HWND focus_ = nullptr;  // where the keyboard goes when the dialog is active again
     bool ended_ = false;
     std::unique_ptr<TransferWindow> transfer_;
     StartPresenter presenter_;

@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
+#include "presenters/keyboard.h"
 #include "presenters/window_layout.h"
 #include "win32/custom_button.h"
 #include "win32/dialog_templates.h"
@@ -29,7 +32,6 @@ constexpr ControlPlace kPlaces[] = {
     {IDC_PATH, layout::transfer::kPathEdit},
     {IDC_SELECT, layout::transfer::kSelectButton},
     {IDC_GET, layout::transfer::kGetButton},
-    {IDC_FORMAT, layout::transfer::kFormatChoice},
     {IDC_VOICE_LABEL, layout::transfer::kVoiceLabel},
     {IDC_VOICE_PATH_LABEL, layout::transfer::kVoicePathLabel},
     {IDC_VOICE_PATH, layout::transfer::kVoicePathEdit},
@@ -40,7 +42,6 @@ constexpr ControlPlace kPlaces[] = {
     {IDC_SELECT_ALL_LABEL, layout::transfer::kSelectAllLabel},
     {IDC_DELETE, layout::transfer::kDeleteButton},
     {IDCANCEL, layout::transfer::kCloseButton},
-    {IDC_LIST, layout::transfer::kList},
 };
 
 constexpr int kButtons[] = {IDC_SELECT,       IDC_GET,    IDC_SELECT_VOICE,
@@ -84,6 +85,9 @@ int ControlId(TransferControl control) {
     return 0;
 }
 
+// The wait after the last change of the save folder's field.
+constexpr UINT_PTR kPathSettleTimer = 1;
+
 bool IsButton(int id) {
     for (int button : kButtons)
         if (button == id) return true;
@@ -125,6 +129,7 @@ void TransferWindow::EndIfRequested() {
     // is gone. The procedure's outermost call ends it instead.
     if (!endRequested_ || ended_ || depth_ > 0) return;
     ended_ = true;
+    presenter_.OnWindowClosing(CurrentPlacement());
     // The owner first, so that it takes the focus back instead of another program.
     EnableWindow(owner_, TRUE);
     ShowWindow(window_, SW_HIDE);
@@ -146,7 +151,12 @@ void TransferWindow::OnInit() {
     for (int id : kButtons) AttachCustomButton(GetDlgItem(window_, id));
     AttachDropEdit(GetDlgItem(window_, IDC_PATH));
     AttachDropEdit(GetDlgItem(window_, IDC_VOICE_PATH));
+    const uint16_t language = presenter_.Context().language;
+    const std::wstring close =
+        Wide(WithAccessKey(MessageText(MsgClose, language), kCloseAccessKey, language));
+    SetButtonTexts(GetDlgItem(window_, IDCANCEL), close, close);
     dpi_ = WindowDpi(window_);
+    UseMessageFont(window_, dpi_);
     list_.Attach(
         GetDlgItem(window_, IDC_LIST), dpi_, [this](int row) { return presenter_.MayTick(row); },
         [this](int row, bool ticked) { presenter_.OnRowTicked(row, ticked); });
@@ -156,6 +166,42 @@ void TransferWindow::OnInit() {
 
 void TransferWindow::LayOut(UINT dpi) {
     for (const ControlPlace& place : kPlaces) PlaceControl(window_, place.id, place.area, dpi);
+    PlaceControl(window_, IDC_FORMAT, layout::transfer::FormatChoiceRect(formatWidth_), dpi);
+    // The list takes the room the window has beyond its design.
+    const layout::Size client = ClientSize();
+    PlaceControl(window_, IDC_LIST, layout::transfer::ListRect(client), dpi);
+    const auto widths = layout::transfer::ColumnWidthsFor(layout::transfer::ListRect(client).width);
+    HWND list = GetDlgItem(window_, IDC_LIST);
+    for (int column = 0; column < static_cast<int>(widths.size()); ++column)
+        ListView_SetColumnWidth(list, column, Scaled(widths[static_cast<size_t>(column)], dpi));
+}
+
+layout::Size TransferWindow::ClientSize() const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    const int dpi = static_cast<int>(dpi_);
+    return {MulDiv(client.right, 96, dpi), MulDiv(client.bottom, 96, dpi)};
+}
+
+layout::transfer::Placement TransferWindow::CurrentPlacement() const {
+    layout::transfer::Placement placement;
+    WINDOWPLACEMENT where{};
+    where.length = sizeof where;
+    GetWindowPlacement(window_, &where);
+    placement.maximised = where.showCmd == SW_SHOWMAXIMIZED;
+    if (!placement.maximised) {
+        placement.client = ClientSize();
+        return placement;
+    }
+    // Maximised, the size to keep is the one it has when restored.
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+    const RECT& normal = where.rcNormalPosition;
+    const int dpi = static_cast<int>(dpi_);
+    placement.client = {MulDiv((normal.right - normal.left) - (frame.right - frame.left), 96, dpi),
+                        MulDiv((normal.bottom - normal.top) - (frame.bottom - frame.top), 96, dpi)};
+    return placement;
 }
 
 INT_PTR TransferWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -168,6 +214,30 @@ INT_PTR TransferWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
         case WM_COMMAND:
             OnCommand(LOWORD(wParam), HIWORD(wParam));
             return TRUE;
+        case WM_TIMER:
+            if (wParam != kPathSettleTimer) return FALSE;
+            KillTimer(window_, kPathSettleTimer);
+            presenter_.OnPathEdited();
+            return TRUE;
+        case DM_GETDEFID:
+            return AnswerDefaultButton(window_, IDC_GET);
+        case WM_SIZE:
+            if (wParam != SIZE_MINIMIZED && resizable_) {
+                LayOut(dpi_);
+                InvalidateRect(window_, nullptr, TRUE);
+            }
+            return TRUE;
+        case WM_GETMINMAXINFO: {
+            if (!resizable_) return FALSE;
+            // Never smaller than the design.
+            RECT frame{0, 0, Scaled(layout::transfer::kGpsLogClient.width, dpi_),
+                       Scaled(layout::transfer::kGpsLogClient.height, dpi_)};
+            AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)),
+                               FALSE, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
+            auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
+            limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+            return TRUE;
+        }
         case WM_NOTIFY: {
             LRESULT answer = 0;
             if (!list_.OnNotify(*reinterpret_cast<const NMHDR*>(lParam), answer)) return FALSE;
@@ -209,6 +279,12 @@ void TransferWindow::OnCommand(int id, int code) {
             if (code == BN_CLICKED)
                 presenter_.OnSelectAll(IsDlgButtonChecked(window_, IDC_SELECT_ALL) == BST_CHECKED);
             break;
+        case IDC_PATH:
+            // The "new" column follows a folder typed or dropped into the field, once it
+            // settles; each change starts the wait again.
+            if (code == EN_CHANGE)
+                SetTimer(window_, kPathSettleTimer, TransferPresenter::kPathSettleMs, nullptr);
+            break;
         case IDC_FORMAT:
             if (code == CBN_SELCHANGE)
                 presenter_.OnFormatChosen(
@@ -217,7 +293,7 @@ void TransferWindow::OnCommand(int id, int code) {
         case IDCANCEL:  // Close, Escape, the close box
             RequestEnd();
             break;
-        default:  // IDOK: Enter in a path edit does nothing
+        default:
             break;
     }
 }
@@ -259,14 +335,44 @@ void TransferWindow::SetChoices(TransferControl control, const std::vector<std::
     for (const std::string& item : items)
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(item).c_str()));
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
+    // As wide as its widest entry: the box where there is room, the open list always.
+    HDC dc = GetDC(combo);
+    HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(combo, WM_GETFONT, 0, 0)));
+    int widest = 0;
+    for (const std::string& item : items) {
+        const std::wstring text = Wide(item);
+        SIZE extent{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+        widest = std::max(widest, static_cast<int>(extent.cx));
+    }
+    SelectObject(dc, previous);
+    ReleaseDC(combo, dc);
+    // The text, the arrow and the edges around them.
+    const int needed =
+        widest + GetSystemMetrics(SM_CXVSCROLL) + 4 * GetSystemMetrics(SM_CXEDGE) + Scaled(6, dpi_);
+    formatWidth_ = MulDiv(needed, 96, static_cast<int>(dpi_));
+    PlaceControl(window_, IDC_FORMAT, layout::transfer::FormatChoiceRect(formatWidth_), dpi_);
+    SendMessageW(combo, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(needed), 0);
 }
 
 void TransferWindow::SetLayout(TransferWindowMode mode) {
-    SizeClientArea(
-        window_,
-        mode == ModeGpsLog ? layout::transfer::kGpsLogClient : layout::transfer::kUpdateClient,
-        dpi_);
+    if (mode != ModeGpsLog) {
+        SizeClientArea(window_, layout::transfer::kUpdateClient, dpi_);
+        CentreOn(window_, owner_);
+        return;
+    }
+    // The GPS-log window grows: a sizing frame and the maximise box.
+    const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
+    SetWindowLongPtrW(window_, GWL_STYLE, style | WS_THICKFRAME | WS_MAXIMIZEBOX);
+    SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    resizable_ = true;
+    const layout::transfer::Placement& placement = presenter_.WindowPlacement();
+    SizeClientArea(window_, placement.client, dpi_);
     CentreOn(window_, owner_);
+    LayOut(dpi_);
+    if (placement.maximised) ShowWindow(window_, SW_MAXIMIZE);
 }
 
 void TransferWindow::SetListHeadings(const std::vector<std::string>& headings) {
@@ -274,7 +380,9 @@ void TransferWindow::SetListHeadings(const std::vector<std::string>& headings) {
     for (const std::string& heading : headings) texts.push_back(Wide(heading));
     if (texts.size() > std::size(layout::transfer::kColumnWidths))
         texts.resize(std::size(layout::transfer::kColumnWidths));
-    list_.SetHeadings(texts, layout::transfer::kColumnWidths, dpi_);
+    const auto widths =
+        layout::transfer::ColumnWidthsFor(layout::transfer::ListRect(ClientSize()).width);
+    list_.SetHeadings(texts, widths.data(), dpi_);
 }
 
 void TransferWindow::SetRows(const std::vector<ListRow>& rows) {
@@ -284,6 +392,8 @@ void TransferWindow::SetRows(const std::vector<ListRow>& rows) {
     for (size_t row = 0; row < rows.size(); ++row)
         list_.SetCell(static_cast<int>(row), 2, Wide(rows[row].size));
 }
+
+void TransferWindow::SetListNotice(const std::string& text) { list_.SetNotice(Wide(text)); }
 
 void TransferWindow::SetNewMarks(const std::vector<bool>& marks, const std::string& mark) {
     const std::wstring text = Wide(mark);

@@ -14,6 +14,7 @@
 #include "presenters/connection_check.h"
 #include "presenters/transfer_presenter.h"
 #include "presenters/transfer_view.h"
+#include "presenters/window_layout.h"
 #include "win32/check_list.h"
 #include "win32/dialog_window.h"
 
@@ -41,6 +42,9 @@ class TransferWindow final : public DialogWindow, public TransferView {
     INT_PTR Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void LayOut(UINT dpi);
+    // The client area in pixels at 96 dpi, and the size to keep as the window closes.
+    layout::Size ClientSize() const;
+    layout::transfer::Placement CurrentPlacement() const;
     void OnCommand(int id, int code);
     void PaintBackground(HDC dc);
     void EndIfRequested();
@@ -57,6 +61,7 @@ class TransferWindow final : public DialogWindow, public TransferView {
     void SetLayout(TransferWindowMode mode) override;
     void SetListHeadings(const std::vector<std::string>& headings) override;
     void SetRows(const std::vector<ListRow>& rows) override;
+    void SetListNotice(const std::string& text) override;
     void SetNewMarks(const std::vector<bool>& marks, const std::string& mark) override;
     void SetTicks(const std::vector<bool>& ticks) override;
     void ShowMessage(const std::string& text, const std::string& detail) override;
@@ -76,7 +81,9 @@ class TransferWindow final : public DialogWindow, public TransferView {
     CheckList list_;
     HBITMAP banner_ = nullptr;
     UINT dpi_ = 96;
-    int depth_ = 0;  // calls of the window's procedure under way
+    int formatWidth_ = 0;     // what the format choice's widest entry needs, at 96 dpi
+    bool resizable_ = false;  // the GPS-log window
+    int depth_ = 0;           // calls of the window's procedure under way
     bool endRequested_ = false;
     bool ended_ = false;
 };

@@ -76,8 +76,11 @@ LRESULT CALLBACK TrayWindow::Procedure(HWND window, UINT message, WPARAM wParam,
 
 LRESULT TrayWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kTrayIconMessage) {
-        // Only the right button opens the menu; a left click or a double click does nothing.
+        // The right button opens the menu; the left one, clicked or double-clicked, brings
+        // the program's windows to the front.
         if (LOWORD(lParam) == WM_RBUTTONDOWN) ShowIconMenu();
+        if (LOWORD(lParam) == WM_LBUTTONUP || LOWORD(lParam) == WM_LBUTTONDBLCLK)
+            session_.OnIconClicked();
         if (LOWORD(lParam) == NIN_BALLOONUSERCLICK) session_.OnNotificationClicked();
         return 0;
     }
@@ -95,6 +98,10 @@ LRESULT TrayWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (message == WM_COMMAND && LOWORD(wParam) == IDM_CONVERT) {
         session_.OnConvertChosen();
+        return 0;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == IDM_ABOUT) {
+        session_.AboutCommand();
         return 0;
     }
     if (message == WM_TIMER && wParam == kLayoutReportTimer) {
@@ -143,6 +150,8 @@ void TrayWindow::ShowIconMenu() {
         AppendMenuW(menu, MF_STRING, IDM_CONVERT, convertText_.c_str());
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     }
+    AppendMenuW(menu, MF_STRING, IDM_ABOUT, aboutText_.c_str());
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING, IDM_EXIT, exitText_.c_str());
     // The menu closes when the user clicks elsewhere only if its owner is in front.
     SetForegroundWindow(window_);
@@ -152,15 +161,25 @@ void TrayWindow::ShowIconMenu() {
 }
 
 void TrayWindow::ShowAlreadyRunning(const std::string& systemText, const std::string& line) {
-    MessageBoxW(nullptr, Wide(systemText + "\n" + line).c_str(), L"ERROR", MB_OK);
+    // Above the first copy's windows, which come to the front meanwhile: this process waits
+    // for the box, and a box behind them would look like a program that hangs.
+    MessageBoxW(nullptr, Wide(systemText + "\n" + line).c_str(), L"ERROR",
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+}
+
+void TrayWindow::ShowAbout(const std::string& title, const std::string& text) {
+    HWND owner = TopWindow();
+    MessageBoxW(owner, Wide(text).c_str(), Wide(title).c_str(),
+                MB_OK | MB_ICONINFORMATION | (owner == nullptr ? MB_SETFOREGROUND : 0));
 }
 
 void TrayWindow::ShowSettingsProblem(const std::string& text, const std::string& detail) {
     ShowMessageBox(nullptr, text, detail);
 }
 
-void TrayWindow::ShowIcon(const std::string& exitText) {
+void TrayWindow::ShowIcon(const std::string& exitText, const std::string& aboutText) {
     exitText_ = Wide(exitText);
+    aboutText_ = Wide(aboutText);
     // Without a notification area the program works all the same, without its icon.
     iconShown_ = AddIcon();
 }
@@ -181,13 +200,22 @@ void TrayWindow::RunStartDialog(TransferWindowMode mode) {
 
 void TrayWindow::PostToUi(std::function<void()> task) { queue_.Post(std::move(task)); }
 
-void TrayWindow::RaiseWindows() {
-    if (startDialog_ == nullptr || startDialog_->Window() == nullptr) return;
+HWND TrayWindow::TopWindow() const {
+    if (startDialog_ == nullptr || startDialog_->Window() == nullptr) return nullptr;
     // The window on top of the dialog's stack: a box, the progress dialog, the transfer
     // window or the dialog itself.
     HWND top = startDialog_->Window();
     for (HWND popup = GetLastActivePopup(top); popup != top; popup = GetLastActivePopup(top))
         top = popup;
+    return top;
+}
+
+void TrayWindow::RaiseWindows() {
+    HWND top = TopWindow();
+    if (top == nullptr) return;
+    // A minimised start dialog comes back first, with the windows it owns.
+    HWND dialog = startDialog_->Window();
+    if (IsIconic(dialog)) ShowWindow(dialog, SW_RESTORE);
     if (IsIconic(top)) ShowWindow(top, SW_RESTORE);
     SetForegroundWindow(top);
 }

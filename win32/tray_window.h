@@ -1,5 +1,5 @@
 // The hidden tray window: the Windows view of the DesktopSession. It carries the program's
-// icon in the notification area with its one-item menu, runs the start dialog for the
+// icon in the notification area with its menu (About, Exit), runs the start dialog for the
 // program's whole life, and brings it to the front when a second copy starts.
 #pragma once
 
@@ -30,11 +30,14 @@ class TrayWindow final : public SessionView {
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     bool AddIcon();
     void ShowIconMenu();
+    // The window on top of the start dialog's stack; null without a start dialog.
+    HWND TopWindow() const;
 
     // SessionView
     void ShowAlreadyRunning(const std::string& systemText, const std::string& line) override;
     void ShowSettingsProblem(const std::string& text, const std::string& detail) override;
-    void ShowIcon(const std::string& exitText) override;
+    void ShowIcon(const std::string& exitText, const std::string& aboutText) override;
+    void ShowAbout(const std::string& title, const std::string& text) override;
     void HideIcon() override;
     void RunStartDialog(TransferWindowMode mode) override;
     void PostToUi(std::function<void()> task) override;
@@ -60,6 +63,7 @@ class TrayWindow final : public SessionView {
     std::wstring exitText_;
     std::wstring autoSaveText_;  // empty until the session gives the menu's other items
     std::wstring convertText_;
+    std::wstring aboutText_;
     StartDialog* startDialog_ = nullptr;
     UINT taskbarCreated_ = 0;  // the shell restarted: the icon must be added again
     UINT secondStart_ = 0;     // another copy started

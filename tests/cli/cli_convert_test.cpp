@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "cli_test_support.h"
@@ -119,6 +120,33 @@ TEST(CliConvert, FormatChoosesTheFilesWritten) {
     }
 }
 
+// The formats for other tools: a file each, named with the format's extension, written and
+// said in the table's order whatever the order asked.
+TEST(CliConvert, FormatsForOtherToolsWriteTheirOwnFiles) {
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"geojson", {"T.LOG.geojson"}},
+        {"csv", {"T.LOG.csv"}},
+        {"kml-track", {"T.LOG.track.kml"}},
+        {"kml-track,kml", {"T.LOG.kml", "T.LOG.track.kml"}},
+        {"kml-track,csv,geojson,gpx,kmz,kml",
+         {"T.LOG.kml", "T.LOG.kmz", "T.LOG.gpx", "T.LOG.geojson", "T.LOG.csv", "T.LOG.track.kml"}},
+    };
+    for (const auto& [format, files] : cases) {
+        test::TempDir dir;
+        test::WriteBytes(dir.path() / "T.LOG", MakeSyntheticTrip(3, 30, 1));
+        const test::CommandResult run = RunCommand("cd " + Quote(dir.str()) + " && " + Cli() +
+                                                   " convert T.LOG --offline -f " + format);
+        EXPECT_EQ(run.exitCode, 0) << format << "\n" << run.output;
+        std::string said;
+        for (const std::string& file : files) said += "T.LOG -> ./" + file + "\n";
+        EXPECT_EQ(run.output, said) << format;
+        std::vector<std::string> expected = files;
+        expected.push_back("T.LOG");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(test::FilesIn(dir.path()), expected) << format;
+    }
+}
+
 TEST(CliConvert, KmzHoldsTheKmlAndIsTheSameLogNextTime) {
     test::TempDir dir;
     test::WriteBytes(dir.path() / "T.LOG", MakeSyntheticTrip(3, 300, 1));
@@ -180,17 +208,23 @@ TEST(CliStandardOutput, ConvertGivesTheFilesBytesToAPipe) {
     const auto log = dir.path() / "0601.LOG";
     test::WriteBytes(log, MakeSyntheticTrip(3, 40, 1));
     const std::string convert = "TZ=UTC " + Cli() + " --offline convert " + Quote(log.string());
-    for (const char* format : {"kml", "gpx"}) {
+    const std::pair<std::string, std::string> formats[] = {
+        {"kml", ".kml"},
+        {"gpx", ".gpx"},
+        {"geojson", ".geojson"},
+        {"csv", ".csv"},
+        {"kml-track", ".track.kml"},
+    };
+    for (const auto& [format, extension] : formats) {
         const test::CommandResult toFile =
             RunCommand(convert + " --format " + format + " -o " + Quote(dir.str()));
         ASSERT_EQ(toFile.exitCode, 0) << toFile.output;
-        const auto piped = dir.path() / (std::string("piped.") + format);
+        const auto piped = dir.path() / ("piped" + extension);
         const test::CommandResult toPipe = RunCommand("{ " + convert + " --format " + format +
                                                       " -o - >" + Quote(piped.string()) + "; }");
         ASSERT_EQ(toPipe.exitCode, 0) << toPipe.output;
         EXPECT_EQ(toPipe.output, "");
-        EXPECT_EQ(test::ReadBytes(piped),
-                  test::ReadBytes(dir.path() / (std::string("0601.LOG.") + format)))
+        EXPECT_EQ(test::ReadBytes(piped), test::ReadBytes(dir.path() / ("0601.LOG" + extension)))
             << format;
     }
     const auto gpx = dir.path() / "babel.gpx";
@@ -225,14 +259,14 @@ TEST(CliStandardOutput, TwoFormatsAreAMistakeThatNamesEveryFormatThatFits) {
     test::WriteBytes(dir.path() / "a.LOG", MakeSyntheticTrip(1, 5, 1));
     const std::pair<std::string, std::string> cases[] = {
         {" convert " + log + " -o - --format kml,gpx",
-         "convert: -o - takes one format (kml, "
-         "kmz or gpx), not kml,gpx\n"},
+         "convert: -o - takes one format (kml, kmz, gpx, geojson, csv or kml-track), not "
+         "kml,gpx\n"},
         {" convert " + log + " -o - -f gpx,kmz,kml",
-         "convert: -o - takes one format (kml, "
-         "kmz or gpx), not kml,kmz,gpx\n"},
+         "convert: -o - takes one format (kml, kmz, gpx, geojson, csv or kml-track), not "
+         "kml,kmz,gpx\n"},
         {" --port /dev/null get 0 -o - -f kmz,kml",
-         "get: -o - takes one format (kml, kmz or "
-         "gpx), not kml,kmz\n"},
+         "get: -o - takes one format (kml, kmz, gpx, geojson, csv or kml-track), not "
+         "kml,kmz\n"},
     };
     for (const auto& [line, said] : cases) {
         const test::CommandResult run = RunCommand(Cli() + line);

@@ -192,6 +192,28 @@ TEST(CliNewLogs, AFormatTheFolderLacksIsNew) {
               (std::vector<std::string>{names[0] + ".gpx", names[0] + ".kml"}));
 }
 
+// The formats for other tools are noted and asked as the others are; the track KML, whose name
+// ends in .kml too, never passes for the classic KML.
+TEST(CliNewLogs, TheFormatsForOtherToolsAreNotedAndATrackKmlIsNoKml) {
+    test::SimProcess sim({"--trips", "1", "--fixes", "20"});
+    const std::string name = test::LogNames(sim.Port()).value().at(0);
+    test::TempDir dir;
+    const std::string get = OfflineOnPort(sim) + " get 0 --new -o " + Quote(dir.str());
+    const test::CommandResult first = RunCommand(get + " -f kml-track,geojson,csv");
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const std::vector<std::string> files{name + ".csv", name + ".geojson", name + ".track.kml"};
+    EXPECT_EQ(FilesIn(dir.path()), files);
+    const test::CommandResult again = RunCommand(get + " -f csv,kml-track");
+    EXPECT_NE(again.output.find("no new logs for this folder"), std::string::npos) << again.output;
+    EXPECT_EQ(FilesIn(dir.path()), files);
+    const test::CommandResult kml = RunCommand("{ " + get + " -f kml 2>/dev/null; }");
+    EXPECT_EQ(kml.exitCode, 0) << kml.output;
+    EXPECT_EQ(kml.output, (dir.path() / (name + ".kml")).string() + "\n");
+    std::filesystem::remove(dir.path() / (name + ".kml"));
+    const test::CommandResult kmlAgain = RunCommand("{ " + get + " -f kml 2>/dev/null; }");
+    EXPECT_EQ(kmlAgain.output, (dir.path() / (name + ".kml")).string() + "\n");
+}
+
 TEST(CliNewLogs, AFormatAddedInAnotherZoneJoinsTheLogsOwnFiles) {
     test::SimProcess sim({"--trips", "1", "--fixes", "20"});
     const std::string name = test::LogNames(sim.Port()).value().at(0);

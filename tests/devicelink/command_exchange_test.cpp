@@ -166,12 +166,18 @@ TEST(RunDeviceCommand, RefusesOverlongLinesAndFoldersBeforeSendingAnything) {
         EXPECT_EQ(peer.Received(), "");
     }
     {
-        // The folder stays on this computer: only the platform's path limit bounds it.
+        // The folder stays on this computer: only the platform's path limit bounds it, and a
+        // folder past it is said as the local file's trouble, not the device's.
         ScriptedPeer peer({});
         const std::string folder(kMaxLocalPathLength + 1, 'f');
         DeviceCall call;
         call.folder = folder.c_str();
-        EXPECT_EQ(RunDeviceCommand(peer.Port(), command_line::kSetMode, call).status, kFailed);
+        const CallOutcome outcome = RunDeviceCommand(peer.Port(), command_line::kSetMode, call);
+        EXPECT_EQ(outcome.status, kFailed);
+        EXPECT_EQ(outcome.cause, FailureCause::FileUnwritable);
+        EXPECT_NE(outcome.detail.find("the folder " + folder + " is"), std::string::npos);
+        EXPECT_EQ(RunDeviceCommand(peer.Port(), command_line::kGpsDataUpdate, call).cause,
+                  FailureCause::FileUnreadable);
         EXPECT_EQ(peer.Received(), "");
     }
     {

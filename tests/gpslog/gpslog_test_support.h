@@ -80,6 +80,23 @@ inline std::string GpxTextOf(const std::vector<uint8_t>& logBytes,
     return {sink.bytes().begin(), sink.bytes().end()};
 }
 
+// The UTF-8 text of a log as a document writer writes it: write(const GpsLogImage&, TextSink&).
+template <typename Write>
+std::string Utf8TextOf(const std::vector<uint8_t>& logBytes, Write&& write,
+                       const DocumentLocale& locale = {}) {
+    std::string error;
+    const auto image = GpsLogImage::Open(logBytes, error, locale);
+    if (!image) {
+        ADD_FAILURE() << "log rejected: " << error;
+        return {};
+    }
+    MemorySink sink;
+    TextSink out(sink, TextEncoding::Utf8);
+    write(*image, out);
+    EXPECT_TRUE(out.Finish(error)) << error;
+    return {sink.bytes().begin(), sink.bytes().end()};
+}
+
 #ifdef KVD_TEST_HAS_PUGIXML
 // The document parsed, with the Folder's placemarks: [0] the track, then one per fix.
 struct ParsedKml {

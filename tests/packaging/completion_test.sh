@@ -79,10 +79,10 @@ expect_some() {
   done
 }
 
-commands=(ports list get delete update-gps update-voice convert)
+commands=(ports list get delete update-gps update-voice convert info)
 globals=(--port --timeout --offline --simulate --verbose --help --version)
 # shellcheck disable=SC2054  # kml,gpx is one word
-formats=(kml kmz gpx kml,kmz kml,gpx)
+formats=(kml kmz gpx geojson csv kml-track kml,kmz kml,gpx)
 slots=(0 1 2 3 4 5 6 7 8 9)
 
 # Commands and options.
@@ -92,7 +92,8 @@ expect "kvd2730-cli -v " "${commands[@]}"
 expect "kvd2730-cli --" "${globals[@]}"
 expect "kvd2730-cli get --" --all --output --format --name --zone --utc --new --keep-raw \
   --delete-saved "${globals[@]}"
-expect "kvd2730-cli list --" --json --output --format "${globals[@]}"
+expect "kvd2730-cli list --" --json --output --format --zone --utc "${globals[@]}"
+expect "kvd2730-cli info --" --json --zone --utc "${globals[@]}"
 expect "kvd2730-cli convert --" --output --format --name --zone --utc "${globals[@]}"
 expect "kvd2730-cli delete --" --yes "${globals[@]}"
 expect "kvd2730-cli update-gps --" --yes "${globals[@]}"
@@ -108,12 +109,13 @@ expect "kvd2730-cli --timeout 500 " "${commands[@]}"
 # Formats after --format, -f and --format=, wherever the option stands.
 expect "kvd2730-cli get --format " "${formats[@]}"
 expect "kvd2730-cli get -f " "${formats[@]}"
-expect "kvd2730-cli get --format g" gpx
-expect "kvd2730-cli get --format kml," kml,kmz kml,gpx
+expect "kvd2730-cli get --format g" gpx geojson
+expect "kvd2730-cli get --format kml," kml,kmz kml,gpx kml,geojson kml,csv kml,kml-track
+expect "kvd2730-cli get --format csv,kml-track,k" csv,kml-track,kml csv,kml-track,kmz
 expect "kvd2730-cli --format " "${formats[@]}"
 expect "kvd2730-cli convert a.LOG --format=" "${formats[@]}"
-expect "kvd2730-cli get --format=k" kml kmz kml,kmz kml,gpx
-expect "kvd2730-cli get --all --format=kml," kml,kmz kml,gpx
+expect "kvd2730-cli get --format=k" kml kmz kml-track kml,kmz kml,gpx
+expect "kvd2730-cli get --all --format=kml," kml,kmz kml,gpx kml,geojson kml,csv kml,kml-track
 expect "kvd2730-cli get --name " device date
 expect "kvd2730-cli convert a.LOG --name=d" device date
 expect "kvd2730-cli get --name date " "${slots[@]}"

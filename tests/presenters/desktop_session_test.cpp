@@ -16,10 +16,8 @@
 #include "support/fake_views.h"
 #include "test_support.h"
 #include "transfer/default_paths.h"
-#include "transfer/settings_file.h"
-#ifndef _WIN32
 #include "transfer/scoped_config_home.h"
-#endif
+#include "transfer/settings_file.h"
 
 namespace kvd {
 namespace {
@@ -59,6 +57,53 @@ TEST(ProgressRun, ReportsAreFilteredAndWordedInTheUsersLanguage) {
         EXPECT_EQ(loop.lastMessage, expected);
         EXPECT_EQ(run.StartingText(), c.lang == kLangIdJapanese ? "開始中" : "Starting");
     }
+}
+
+// A get of several logs: one bar and one time left for all of them. Sizes 100 and 300; the
+// link reports each log's own percent and times.
+TEST(WholeRun, ReportsOfEachItemBecomeTheWholeRunsShare) {
+    struct Step {
+        const char* what;
+        int index;
+        int32_t percent;
+        double elapsed;
+        double estimate;
+        WholeRun::Share whole;
+    };
+    const Step steps[] = {
+        // 10 s for 100 bytes: the 300 to come take 30 s more.
+        {"half of the first", 1, 50, 5, 10, {12, 5, 40}},
+        {"the first whole", 1, 100, 10, 10, {25, 10, 40}},
+        {"the second starts", 2, 0, 0, 30, {25, 10, 40}},
+        {"half of the second", 2, 50, 15, 30, {62, 25, 40}},
+        // Tried again after a break: the time of the first try stays spent.
+        {"the second again", 2, 10, 3, 30, {32, 28, 55}},
+        {"the second whole", 2, 100, 30, 30, {100, 55, 55}},
+    };
+    WholeRun run({100, 300});
+    for (const Step& step : steps)
+        EXPECT_EQ(run.Take(step.index, step.percent, step.elapsed, step.estimate), step.whole)
+            << step.what;
+
+    // Unknown sizes count as the mean of the known ones, or all alike.
+    EXPECT_EQ(WholeRun({-1, 200, 0}).Take(2, 50, 1, 2).percent, 50);
+    EXPECT_EQ(WholeRun({-1, -1}).Take(2, 0, 0, 2).percent, 50);
+    // A report of no item of the run is its own.
+    EXPECT_EQ(WholeRun({100}).Take(0, 37, 1, 2), (WholeRun::Share{37, 1, 2}));
+}
+
+TEST(ProgressRun, TheBarAndTheTimeCoverTheRunTheCaptionTheLog) {
+    CancelRequest cancel;
+    ProgressRun run(ProgressStyle::Percent(), cancel, kLangIdEnglishUs);
+    run.SetItemSizes({100, 100});
+    run.SetItem(2, 2);
+    test::ProgressLoop loop;
+    loop.Run(run, [&] { ProgressRun::Report(&run, 50, "0602.LOG", 4, 8, ReceiveToMemory); });
+    EXPECT_EQ(loop.shown,
+              (std::vector<std::string>{"report 75 | 0602.LOG Getting 50 % (2 / 2)", "fill"}));
+    // The first log's time is not known to this run: only the second's, and the first's
+    // share at the second's rate.
+    EXPECT_EQ(loop.lastMessage, "Please wait 75 %\n\nSpent time：4 s  Estimated time：4 s");
 }
 
 TEST(ProgressRun, CancelReachesOnlyARunThatMayBeCancelled) {
@@ -129,7 +174,7 @@ TEST(DesktopSession, ASecondCopyShowsItsBoxAndBringsTheFirstToTheFront) {
     };
     EXPECT_EQ(firstSession.Run(), 0);
     std::vector<std::string> expected{
-        "icon " + std::string(Say(kTextExitCommand, kLangIdEnglishUs)),
+        "icon About " + std::string(Say(kTextExitCommand, kLangIdEnglishUs)),
         "menu Save new trips when plugged in [off] / Convert files…", "dialog", "raise",
         "hide icon"};
 #ifdef _WIN32
@@ -160,9 +205,7 @@ TEST(DesktopSession, NewTripsAreToldOnlyWhereTheDesktopCanNotify) {
 TEST(DesktopSession, ASettingsFileThatIsNotReadIsSaidBeforeTheStartDialog) {
     test::TempDir runtime;
     test::TempDir started;
-#ifndef _WIN32
     test::ScopedConfigHome home(started.path() / "nothing here");
-#endif
     const auto file = started.path() / "KVD2730.ini";
     test::WriteBytes(file, std::vector<uint8_t>(kLargestSettingsFile + 1, ';'));
     InstanceLock lock(runtime.path());
@@ -215,6 +258,35 @@ TEST(DesktopSession, TheExitCommandAndTheMenuFollowWhatIsOpen) {
     EXPECT_NE(second.State(), StartState::Ended);
     second.OnTransferWindowClosed();
     EXPECT_EQ(second.State(), StartState::Ended);
+}
+
+TEST(DesktopSession, TheIconsClickRaisesTheDialogAndAboutSaysTheVersion) {
+    test::TempDir runtime;
+    InstanceLock lock(runtime.path());
+    for (const uint16_t language : {kLangIdEnglishUs, kLangIdJapanese}) {
+        FakeSessionView view;
+        DesktopSession session(view, lock, test::TestContext(language));
+        // Without a start dialog there is nothing to bring up.
+        session.OnIconClicked();
+        EXPECT_TRUE(view.calls.empty());
+        FakeStartView startView;
+        StartPresenter start(startView, test::TestContext(language), ModeGpsLog,
+                             [] { return std::optional<std::string>(); });
+        session.OnStartDialogOpened(start);
+        session.OnIconClicked();
+        EXPECT_EQ(view.calls, (std::vector<std::string>{"raise"}));
+
+        session.AboutCommand();
+        const std::string version(ProgramVersion());
+        EXPECT_FALSE(version.empty());
+        EXPECT_NE(version, "unknown");
+        EXPECT_EQ(
+            view.calls.back(),
+            language == kLangIdJapanese
+                ? "about KVD-2730 のバージョン情報 / KVD-2730 コンパニオン\nバージョン " + version
+                : "about About KVD-2730 / KVD-2730 companion\nVersion " + version);
+        session.OnStartDialogClosed();
+    }
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include "support/fake_views.h"
 #include "support/sim_process.h"
 #include "test_support.h"
+#include "transfer/default_paths.h"
 #include "transfer/recorded_download.h"
+#include "transfer/scoped_config_home.h"
 
 namespace kvd {
 namespace {
@@ -170,14 +172,69 @@ TEST(StartPresenter, SearchIdentifyCheckAndLoseTheDevice) {
     EXPECT_EQ(view.calls, (std::vector<std::string>{"end"}));
 }
 
+TEST(StartPresenter, TheFocusWaitsOnTheDialogNotOnEndAndReturnsAfterTheWindow) {
+    Plug plug;
+    plug.In();
+    FakeStartView view;
+    StartPresenter presenter(view, test::TestContext(), ModeGpsLog, [&] { return plug.Find(); });
+    presenter.OnShown();
+    // While the button waits, Space must not end the program.
+    EXPECT_EQ(view.focus, StartFocus::Dialog);
+    ASSERT_TRUE(view.RunPosted());
+    TickAndAnswer(presenter, view, StartDialogTimer::Identify);
+    ASSERT_EQ(presenter.State(), StartState::Ready);
+    EXPECT_EQ(view.focus, StartFocus::ModeButton);
+
+    // The window opened from the button and closed: the button waits again, so the dialog
+    // holds the keyboard, and the button takes it back once the device answers.
+    QuietTransferView windowView;
+    {
+        TransferPresenter window(windowView, ModeGpsLog, presenter.Context(),
+                                 presenter.DevicePort(), &presenter);
+        presenter.OnModeButton();
+        presenter.OnTransferWindowOpened(window);
+        presenter.OnTransferWindowClosed();
+    }
+    EXPECT_FALSE(view.ready);
+    EXPECT_EQ(view.focus, StartFocus::Dialog);
+    ASSERT_TRUE(view.RunPosted());
+    TickAndAnswer(presenter, view, StartDialogTimer::Identify);
+    EXPECT_EQ(view.focus, StartFocus::ModeButton);
+
+    // The user had moved to End (the window opened from the notification): End again, and
+    // the button enabled later leaves it there.
+    view.focus = StartFocus::EndButton;
+    {
+        TransferPresenter window(windowView, ModeGpsLog, presenter.Context(),
+                                 presenter.DevicePort(), &presenter);
+        presenter.OnModeButton();
+        presenter.OnTransferWindowOpened(window);
+        presenter.OnTransferWindowClosed();
+    }
+    EXPECT_EQ(view.focus, StartFocus::EndButton);
+    ASSERT_TRUE(view.RunPosted());
+    TickAndAnswer(presenter, view, StartDialogTimer::Identify);
+    EXPECT_EQ(view.focus, StartFocus::EndButton);
+
+    // The device lost with the button focused: the dialog takes the keyboard, not End.
+    view.focus = StartFocus::ModeButton;
+    plug.Out();
+    TickAndAnswer(presenter, view, StartDialogTimer::Check);
+    EXPECT_EQ(presenter.State(), StartState::Searching);
+    EXPECT_EQ(view.focus, StartFocus::Dialog);
+    presenter.OnEndCommand();
+}
+
 TEST(StartPresenter, NewTripsAreCountedAgainstTheRecordOncePerPlugIn) {
     test::TempDir scratch;
     const fs::path previous = fs::current_path();
     fs::current_path(scratch.path());
-    setenv("XDG_CONFIG_HOME", (scratch.path() / "config").c_str(), 1);
+    const test::ScopedConfigHome home(scratch.path());
+    const fs::path saves = *DefaultSaveFolder();
+    fs::create_directories(saves);
     Plug plug;
     plug.In({"--trips", "3"});
-    // One of the three is saved already in the save folder (the current folder here).
+    // One of the three is saved already in the save folder (a first run's, in the documents).
     {
         TransferSettings settings;
         settings.port = plug.Port();
@@ -186,12 +243,12 @@ TEST(StartPresenter, NewTripsAreCountedAgainstTheRecordOncePerPlugIn) {
         LogSaver saver(SaveOptions{});
         RecordedDownload download;
         std::string damage;
-        SavedLogRecord record = SavedLogRecord::Load(scratch.path(), damage);
+        SavedLogRecord record = SavedLogRecord::Load(saves, damage);
         download.saver = &saver;
         download.record = &record;
         std::vector<SlotResult> results;
-        ASSERT_TRUE(GetEachFile(settings, std::vector<int>{1}, ".", &RecordedDownload::Complete,
-                                &download, results)
+        ASSERT_TRUE(GetEachFile(settings, std::vector<int>{1}, saves.string(),
+                                &RecordedDownload::Complete, &download, results)
                         .Succeeded());
     }
     FakeStartView view;
@@ -217,7 +274,6 @@ TEST(StartPresenter, NewTripsAreCountedAgainstTheRecordOncePerPlugIn) {
     EXPECT_EQ(announced, std::vector<int>{2});
     presenter.OnEndCommand();
     fs::current_path(previous);
-    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(StartPresenter, TheTransferWindowPausesTheCheckAndEndsTheDialogWhenAsked) {

@@ -40,6 +40,11 @@ class FakeTransferView final : public TransferView {
     std::vector<ListRow> rows;
     std::vector<bool> ticks;
     std::vector<bool> newMarks;
+    std::vector<std::string> tripHeadings;
+    std::vector<TripTexts> tripTexts;
+    std::optional<std::pair<ListColumn, bool>> sortMark;
+    OutlinePicture outline;
+    std::string notice;  // in the list's place
     std::vector<Box> boxes;
     std::vector<std::string> questions;
     std::vector<std::string> yesButtons;  // the button that answers each question yes
@@ -77,10 +82,17 @@ class FakeTransferView final : public TransferView {
         rows = list;
         ticks.assign(list.size(), false);
     }
+    void SetListNotice(const std::string& text) override { notice = text; }
     void SetNewMarks(const std::vector<bool>& marks, const std::string&) override {
         newMarks = marks;
     }
     void SetTicks(const std::vector<bool>& list) override { ticks = list; }
+    void SetTripHeadings(const std::vector<std::string>& headings) override {
+        tripHeadings = headings;
+    }
+    void SetTripTexts(const std::vector<TripTexts>& list) override { tripTexts = list; }
+    void SetSortMark(ListColumn column, bool ascending) override { sortMark = {column, ascending}; }
+    void ShowOutline(const OutlinePicture& picture) override { outline = picture; }
     void ShowMessage(const std::string& text, const std::string& detail) override {
         boxes.push_back({text, detail});
     }
@@ -140,7 +152,7 @@ class Bench {
                    TransferWindowMode mode = ModeGpsLog, uint16_t language = kLangIdEnglishUs)
         : previous_(fs::current_path()) {
         fs::create_directories(current());
-        setenv("XDG_CONFIG_HOME", (scratch_.path() / "config").c_str(), 1);
+        home_.emplace(scratch_.path());
         std::string port = (scratch_.path() / "no-such-port").string();
         if (device) {
             simArgs.insert(simArgs.end(),
@@ -157,7 +169,6 @@ class Bench {
     ~Bench() {
         presenter.reset();
         fs::current_path(previous_);
-        unsetenv("XDG_CONFIG_HOME");
     }
 
     fs::path current() const { return scratch_.path() / "current"; }
@@ -196,6 +207,8 @@ class Bench {
   private:
     std::string port_;
     test::TempDir scratch_;
+    // The settings, and the home folder a first run saves in, in the scratch folder.
+    std::optional<test::ScopedConfigHome> home_;
     fs::path previous_;
     std::unique_ptr<test::SimProcess> sim_;
 };
@@ -317,6 +330,78 @@ TEST(TransferPresenter, AGetWritesItsDocumentsInTheWindowsLanguage) {
     }
 }
 
+// Three straight trips north at 40 km/h: slot 0 the latest and shortest, slot 1 the earliest
+// and longest. Saved logs show their trips; a heading sorts by its column, rows without a value
+// last whichever way; ticks stay with their logs; a saved log's outline is shown.
+TEST(TransferPresenter, SavedLogsShowTheirTripsSortedByAHeadingWithTheirOutline) {
+    test::TempDir logs;
+    const std::pair<LogHeader, uint32_t> kTrips[] = {{{1, 2013, 8, 25, 9, 0, 0}, 20},
+                                                     {{1, 2013, 8, 23, 9, 0, 0}, 60},
+                                                     {{1, 2013, 8, 24, 9, 0, 0}, 40}};
+    std::vector<std::string> simArgs;
+    for (std::size_t slot = 0; slot < 3; ++slot) {
+        std::vector<FixBlock> fixes;
+        for (uint32_t k = 0; k < kTrips[slot].second; ++k)
+            fixes.push_back({35'000'000 + 100 * k, 139'000'000, 4000, 0, 0, 1});
+        const fs::path file =
+            logs.path() / std::to_string(slot) / ("T" + std::to_string(slot) + ".LOG");
+        WriteFile(file, EncodeLog(kTrips[slot].first, fixes));
+        simArgs.insert(simArgs.end(), {"--log", std::to_string(slot) + "=" + file.string()});
+    }
+    Bench bench(simArgs);
+    const fs::path out = bench.folder("out");
+    bench.Open(out);
+    EXPECT_EQ(bench.view.tripHeadings, (Lines{"Start", "Duration", "Distance"}));
+    bench.Tick({1, 2});
+    bench.presenter->OnGet();
+    ASSERT_EQ(bench.view.tripTexts.size(), 10u);
+    EXPECT_EQ(bench.view.tripTexts[0], TripTexts{});  // new: nothing known of its trip
+    EXPECT_EQ(bench.view.tripTexts[1].duration, "0:00:59");
+    EXPECT_EQ(bench.view.tripTexts[1].distance, "0.66 km");
+    EXPECT_FALSE(bench.view.tripTexts[1].start.empty());
+    EXPECT_EQ(bench.view.tripTexts[2].duration, "0:00:39");
+
+    const auto shownNames = [&] {
+        Lines names;
+        for (const ListRow& row : bench.view.rows) names.push_back(row.name);
+        names.resize(3);
+        return names;
+    };
+    bench.presenter->OnHeadingClicked(ListColumn::Start);
+    EXPECT_EQ(shownNames(), (Lines{"T1.LOG", "T2.LOG", "T0.LOG"}));
+    EXPECT_EQ(bench.view.sortMark, std::pair(ListColumn::Start, true));
+    EXPECT_EQ(bench.view.tripTexts[0].duration, "0:00:59");  // the texts follow their rows
+    EXPECT_EQ(bench.view.newMarks[2], true);
+    // The ticks of the get stay with their logs; a tick on a shown row is its log's.
+    EXPECT_EQ(bench.view.ticks[0], true);
+    EXPECT_EQ(bench.view.ticks[2], false);
+    bench.presenter->OnRowTicked(2, true);
+    EXPECT_EQ(bench.presenter->TickedRows(), (std::vector<int>{0, 1, 2}));
+    bench.presenter->OnRowTicked(1, false);
+    EXPECT_EQ(bench.presenter->TickedRows(), (std::vector<int>{0, 1}));
+    EXPECT_FALSE(bench.presenter->MayTick(5));  // an empty slot, wherever it is shown
+
+    bench.presenter->OnHeadingClicked(ListColumn::Start);  // the other way round
+    EXPECT_EQ(shownNames(), (Lines{"T2.LOG", "T1.LOG", "T0.LOG"}));
+    EXPECT_EQ(bench.view.sortMark, std::pair(ListColumn::Start, false));
+    bench.presenter->OnHeadingClicked(ListColumn::Name);
+    EXPECT_EQ(shownNames(), (Lines{"T0.LOG", "T1.LOG", "T2.LOG"}));
+
+    // The outline of a saved log: a line due north, centred across and spanning the height.
+    bench.presenter->OnRowSelected(1);
+    ASSERT_EQ(bench.view.outline.lines.size(), 1u);
+    EXPECT_NEAR(bench.view.outline.start.x, 0.5, 1e-9);
+    EXPECT_NEAR(bench.view.outline.start.y, 1.0, 1e-9);
+    EXPECT_NEAR(bench.view.outline.end.x, 0.5, 1e-9);
+    EXPECT_NEAR(bench.view.outline.end.y, 0.0, 1e-9);
+    bench.presenter->OnRowSelected(0);  // not saved: nothing to draw
+    EXPECT_TRUE(bench.view.outline.Empty());
+    bench.presenter->OnRowSelected(2);
+    EXPECT_FALSE(bench.view.outline.Empty());
+    bench.presenter->OnHeadingClicked(ListColumn::Size);  // rows shown anew: none selected
+    EXPECT_TRUE(bench.view.outline.Empty());
+}
+
 TEST(TransferPresenter, GetGoesOnPastALogItCannotConvertAndRecordsWhatItSaved) {
     test::TempDir logs;
     WriteFile(logs.path() / "a" / "TRIP.LOG", MakeSyntheticTrip(1, 20, 1));
@@ -402,13 +487,88 @@ TEST(TransferPresenter, ALogThatBreaksTwiceIsNamedAndTheGetGoesOn) {
     }
 }
 
+TEST(TransferPresenter, LabelsAndButtonsCarryTheirAccessKeysInBothLanguages) {
+    using enum TransferControl;
+    struct Case {
+        TransferWindowMode mode;
+        uint16_t language;
+        std::map<TransferControl, std::string> texts;
+    };
+    const Case cases[] = {
+        {ModeGpsLog,
+         kLangIdEnglishUs,
+         {{PathLabel, "&folder path"},
+          {GetButton, "&Get selected files"},
+          {SelectButton, "&Select"},
+          {DeleteButton, "&Delete selected files"},
+          {ListLabel, "&list of GPS log data"},
+          {SelectAllLabel, "Select &all※can not select invalid files"},
+          {HeaderLabel, "Get GPS log data"}}},
+        {ModeGpsLog,
+         kLangIdJapanese,
+         {{PathLabel, "保存フォルダ(&F)"},
+          {GetButton, "選択ファイルの取得(&G)"},
+          {SelectAllLabel, "全て選択※無効なファイルは選択できません。(&A)"},
+          {HeaderLabel, "GPSログデータの取得"}}},
+        {ModeUpdate,
+         kLangIdEnglishUs,
+         {{PathLabel, "&data file path"},
+          {VoicePathLabel, "da&ta file path"},
+          {GetButton, "&Update"},
+          {UpdateVoiceButton, "U&pdate"},
+          {SelectVoiceButton, "S&elect"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.language));
+        Bench bench({}, false, c.mode, c.language);
+        bench.Open();
+        for (const auto& [control, text] : c.texts)
+            EXPECT_EQ(bench.view.texts[control], text) << static_cast<int>(control);
+    }
+}
+
+TEST(TransferPresenter, TheWindowsSizeIsKeptForItsNextOpening) {
+    Bench bench({}, false);
+    bench.Open();
+    using layout::transfer::Placement;
+    // Nothing kept yet: the design.
+    EXPECT_EQ(bench.presenter->WindowPlacement(), Placement{});
+    bench.presenter->OnWindowClosing({{900, 600}, true});
+    EXPECT_EQ(ReadWindowSize(bench.current()), "900x600,maximised");
+
+    FakeTransferView again;
+    TransferPresenter reopened(again, ModeGpsLog, test::TestContext(), bench.Port(), &bench.check);
+    EXPECT_EQ(reopened.WindowPlacement(), Placement{});  // read as it opens
+    reopened.OnOpened();
+    EXPECT_EQ(reopened.WindowPlacement(), (Placement{{900, 600}, true}));
+    // A window made smaller than the design by its system is kept at the design.
+    reopened.OnWindowClosing({{300, 200}, false});
+    EXPECT_EQ(ReadWindowSize(bench.current()), "640x350");
+
+    // Damaged by hand: the design again.
+    std::string error;
+    ASSERT_TRUE(WriteWindowSize(bench.current(), "big", error)) << error;
+    FakeTransferView damaged;
+    TransferPresenter third(damaged, ModeGpsLog, test::TestContext(), bench.Port(), &bench.check);
+    third.OnOpened();
+    EXPECT_EQ(third.WindowPlacement(), Placement{});
+
+    // The update window keeps its one size and writes nothing.
+    FakeTransferView update;
+    TransferPresenter updating(update, ModeUpdate, test::TestContext(), bench.Port(), &bench.check);
+    updating.OnOpened();
+    updating.OnWindowClosing({{1000, 700}, false});
+    EXPECT_EQ(ReadWindowSize(bench.current()), "big");
+}
+
 TEST(TransferPresenter, TheFormatChosenIsKeptAcrossRestartsAndUsedByTheGet) {
     // Logs of several blocks each, so that each reports its progress.
     Bench bench({"--trips", "2", "--fixes", "600"});
     const fs::path out = bench.folder("out");
     bench.Open(out);
-    EXPECT_EQ(bench.view.choices[TransferControl::FormatChoice],
-              (Lines{"KML", "GPX", "KML and GPX", "KMZ (zipped KML)"}));
+    EXPECT_EQ(
+        bench.view.choices[TransferControl::FormatChoice],
+        (Lines{"KML", "GPX", "KML and GPX", "KMZ (zipped KML)", "GeoJSON", "CSV", "KML track"}));
     EXPECT_EQ(bench.view.chosenItem, 0);
     bench.presenter->OnFormatChosen(1);
     EXPECT_EQ(bench.presenter->Formats(), (OutputFormats{false, true, false}));
@@ -438,6 +598,21 @@ TEST(TransferPresenter, TheFormatChosenIsKeptAcrossRestartsAndUsedByTheGet) {
     EXPECT_TRUE(std::any_of(bench.view.progress.shown.begin(), bench.view.progress.shown.end(),
                             [](const std::string& line) { return line.ends_with("(2 / 2)"); }))
         << ::testing::PrintToString(bench.view.progress.shown);
+    // One bar for both logs: it never starts again, and the second log begins where the
+    // first one's share ends.
+    const double first = bench.presenter->Rows()[0].size;
+    const int secondStarts =
+        static_cast<int>(100 * first / (first + bench.presenter->Rows()[1].size));
+    int previous = 0;
+    for (const std::string& line : bench.view.progress.shown) {
+        if (!line.starts_with("report ")) continue;
+        const int bar = std::stoi(line.substr(7));
+        EXPECT_GE(bar, previous) << line;
+        if (line.ends_with("(2 / 2)")) {
+            EXPECT_GE(bar, secondStarts) << line;
+        }
+        previous = bar;
+    }
     // What is new follows the formats: the logs are held as GPX, not as KML.
     EXPECT_EQ(bench.view.newMarks[0], false);
     bench.presenter->OnFormatChosen(0);
@@ -774,6 +949,137 @@ TEST(TransferPresenter, ASaveFolderThatCannotBeKeptIsSaidAndStillUsed) {
     EXPECT_EQ(bench.view.boxes[0].text, std::string(Say(kTextSettingsNotKept, kLangIdEnglishUs)));
     EXPECT_NE(bench.view.boxes[0].detail.find("KVD2730.ini"), std::string::npos)
         << bench.view.boxes[0].detail;
+}
+
+// The "new" column speaks of the folder in the field, typed or dropped as it may be, and so
+// does the delete's question.
+TEST(TransferPresenter, TheNewColumnFollowsTheFolderInTheField) {
+    Bench bench({"--trips", "2", "--fixes", "20"});
+    const fs::path saved = bench.folder("saved");
+    const fs::path other = bench.folder("other");
+    bench.Open(saved);
+    bench.Tick({0, 1});
+    bench.presenter->OnGet();
+    ASSERT_EQ(bench.view.newMarks.size(), 10u);
+    EXPECT_FALSE(bench.view.newMarks[0]);
+    EXPECT_FALSE(bench.view.newMarks[1]);
+
+    const struct {
+        fs::path typed;
+        bool isNew;
+    } steps[] = {{other, true}, {saved, false}, {bench.folder("x") / "not there", true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.typed.string());
+        bench.view.texts[TransferControl::PathEdit] = step.typed.string();
+        bench.presenter->OnPathEdited();
+        EXPECT_EQ(bench.view.newMarks[0], step.isNew);
+        EXPECT_EQ(bench.view.newMarks[1], step.isNew);
+        EXPECT_FALSE(bench.view.newMarks[2]);  // an empty slot is never new
+    }
+    // The question before a delete names the folder the column spoke of.
+    bench.view.texts[TransferControl::PathEdit] = other.string();
+    bench.presenter->OnPathEdited();
+    bench.view.answer = false;
+    bench.presenter->OnDelete();
+    ASSERT_EQ(bench.view.questions.size(), 1u);
+    EXPECT_NE(bench.view.questions[0].find("folder " + other.string() + " yet"), std::string::npos)
+        << bench.view.questions[0];
+}
+
+// A folder typed or dropped into the field is kept in the settings once a get or a delete
+// has used it, as a picked one is; the window opens with it next time.
+TEST(TransferPresenter, AFolderAGetOrADeleteUsedIsTheOneTheWindowOpensWith) {
+    enum class Operation { Get, Delete };
+    struct Case {
+        const char* name;
+        Operation operation;
+        const char* field;  // under the scratch folder; "file" is a regular file
+        bool answer;        // to the delete's question
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a get into a typed folder", Operation::Get, "typed", true, true},
+        {"a get into a folder it makes", Operation::Get, "made/deeper", true, true},
+        {"a get the folder check refuses", Operation::Get, "file", true, false},
+        {"a delete the user confirms", Operation::Delete, "typed", true, true},
+        {"a delete the user cancels", Operation::Delete, "typed", false, false},
+        {"a delete judged by a folder that is not there", Operation::Delete, "made/deeper", true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench bench({"--trips", "2", "--fixes", "20"});
+        bench.Open();
+        const std::string first = bench.view.texts[TransferControl::PathEdit];
+        const fs::path scratch = bench.current().parent_path();
+        fs::create_directories(scratch / "typed");
+        test::WriteBytes(scratch / "file", test::Bytes("not a folder"));
+        const fs::path field = scratch / c.field;
+        bench.view.texts[TransferControl::PathEdit] = field.string();
+        bench.presenter->OnPathEdited();
+        bench.Tick({0});
+        bench.view.answer = c.answer;
+        if (c.operation == Operation::Get)
+            bench.presenter->OnGet();
+        else
+            bench.presenter->OnDelete();
+        const std::string expected = c.kept ? field.string() : first;
+        EXPECT_EQ(ReadSaveFolder(bench.current()), expected);
+        FakeTransferView again;
+        TransferPresenter reopened(again, ModeGpsLog, test::TestContext(), bench.Port(),
+                                   &bench.check);
+        reopened.OnOpened();
+        EXPECT_EQ(again.texts[TransferControl::PathEdit], expected);
+        for (const auto& box : bench.view.boxes)
+            EXPECT_EQ(box.detail.find("could not be kept"), std::string::npos) << box.detail;
+    }
+}
+
+TEST(TransferPresenter, AFolderThatCannotBeKeptAfterAGetIsSaidInItsResult) {
+    Bench bench({"--trips", "1", "--fixes", "20"});
+    bench.Open(bench.folder("typed"));
+    fs::create_directories(LocateSettingsFile(bench.current()).writeTo);  // not a file
+    bench.Tick({0});
+    bench.presenter->OnGet();
+    ASSERT_EQ(bench.view.boxes.size(), 1u);
+    EXPECT_EQ(bench.view.boxes[0].text, Text(MsgGetDataOk));  // the logs are saved all the same
+    EXPECT_NE(bench.view.boxes[0].detail.find(
+                  std::string(Say(kTextSettingsNotKept, kLangIdEnglishUs)) + ": cannot write "),
+              std::string::npos)
+        << bench.view.boxes[0].detail;
+}
+
+// A device without logs says so in the list's place, in the user's language, instead of
+// showing ten rows that cannot be ticked; once a delete has emptied it too.
+TEST(TransferPresenter, AnEmptyDeviceSaysSoInTheListsPlace) {
+    const struct {
+        const char* trips;
+        uint16_t language;
+        std::size_t rows;
+        const char* notice;
+    } cases[] = {
+        {"0", kLangIdEnglishUs, 0, "no logs on the device"},
+        {"0", kLangIdJapanese, 0, "装置にログはありません"},
+        {"2", kLangIdEnglishUs, 10, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.trips) + " " + std::to_string(c.language));
+        Bench bench({"--trips", c.trips, "--fixes", "20"}, true, ModeGpsLog, c.language);
+        bench.Open();
+        EXPECT_EQ(bench.view.rows.size(), c.rows);
+        EXPECT_EQ(bench.presenter->Rows().size(), c.rows);
+        EXPECT_EQ(bench.view.notice, c.notice);
+        EXPECT_TRUE(bench.view.boxes.empty());
+        bench.presenter->OnSelectAll(true);
+        EXPECT_EQ(bench.view.enabled[TransferControl::GetButton], c.rows > 0);
+    }
+    Bench bench({"--trips", "2", "--fixes", "20"});
+    bench.Open(bench.folder("out"));
+    bench.presenter->OnSelectAll(true);
+    bench.view.answer = true;
+    bench.presenter->OnDelete();
+    EXPECT_TRUE(bench.view.rows.empty());
+    EXPECT_EQ(bench.view.notice, "no logs on the device");
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real kvd2730 from start to end on a private X server with a tray host, the virtual
 # device in a process of its own: wait for the GPS button, open the transfer window, get two
-# logs, delete one, unplug and plug the device, try a second copy, end from the tray menu
-# during a get; then saving on plug-in, and the start dialog at a 1.5 scale factor.
+# logs, delete one, unplug and plug the device, the keyboard after the window closed, try a
+# second copy, end from the tray menu during a get; then saving on plug-in, and the start
+# dialog at a 1.5 scale factor.
 # Usage: desktop_session_test.sh KVD2730 KVD2730-SIM
 set -euo pipefail
 program=$(realpath "$1")
@@ -37,6 +38,7 @@ row_box_x=369              # transfer window: check box of row r at (369, 27 + 1
 get_button=(270 161)
 delete_button=(270 271)
 disabled_fill=ECECEC
+focus_fill=222222          # a button with the keyboard's focus
 
 plug_in() {
   xs_spawn "$simulator" --link "$scratch/device" --trips 3 --fixes 300 "$@" >/dev/null
@@ -44,6 +46,7 @@ plug_in() {
 }
 unplug() { kill "$device_pid"; wait "$device_pid" 2>/dev/null || true; }
 gps_enabled() { local c; c=$(xs_pixel "$start" "${gps_fill[@]}"); [[ -n $c && $c != "$disabled_fill" ]]; }
+gps_focused() { [[ $(xs_pixel "$start" "${gps_fill[@]}") == "$focus_fill" ]]; }
 gps_disabled() { [[ $(xs_pixel "$start" "${gps_fill[@]}") == "$disabled_fill" ]]; }
 box_ok() {  # dismisses the result box and echoes its count
   xs_wait 10000 '(($(xs_window_count Message) == 1))' || fail "no result box"
@@ -152,6 +155,25 @@ plug_in --baud 115200 --fixes 4000  # a get that lasts: it is ended from the tra
 xs_wait 10000 gps_enabled || fail "the device was not found again"
 took "$t"
 
+step "the keyboard: Space opens, Escape closes"
+t=$(xs_now)
+# The dialog's own focus shows once the window is the active one (the notification may be).
+xdotool windowfocus --sync "$start"
+xs_wait 5000 gps_focused || fail "the enabled GPS button has no focus"
+lists=$(list_replies | wc -l)
+xs_key "$start" space
+xs_wait 10000 '(($(xs_window_count "RW-T356 GPS Log") == 2))' || fail "Space opened no window"
+xs_wait 10000 '(($(list_replies | wc -l) > lists)) && ! progress_starting' ||
+  fail "the list was not fetched after the window showed"
+window=$(xs_windows "RW-T356 GPS Log" | grep -vx "$start")
+xs_key "$window" Escape
+xs_wait 5000 '(($(xs_window_count "RW-T356 GPS Log") == 1))' || fail "Escape did not close it"
+# The button waits for the device again, then has the focus back. (Without a window manager
+# no one activates the dialog again when the window closes: the test does.)
+xdotool windowfocus --sync "$start"
+xs_wait 15000 gps_focused || fail "the focus did not come back to the GPS button"
+took "$t"
+
 step "a second copy says ERROR and ends"
 t=$(xs_now)
 KVD2730_PORTS="$scratch/device" XDG_RUNTIME_DIR="$scratch/run" XDG_CONFIG_HOME="$scratch/config" \
@@ -176,7 +198,7 @@ xs_wait 10000 'xdotool search --onlyvisible --name " Getting [0-9]+ %$"' ||
 xdotool mousemove 12 16 click 3
 xs_wait 5000 'menu_height=$(tray_menu_height) && [[ -n $menu_height ]]' ||
   fail "no tray menu during the get"
-xdotool mousemove 40 $((16 + menu_height - 12)) click 1  # its last item: Exit
+xdotool mousemove 40 $((16 + menu_height - 12)) click 1  # its last item: Exit, under About and a line
 xs_wait 10000 '(($(xs_window_count Message) == 1))' || fail "no result box after the exit"
 xs_key "$(xs_windows Message)" Return
 xs_wait 10000 '! kill -0 "$program_pid"' || fail "the program did not end"

@@ -212,7 +212,9 @@ class ProgressDialogTest : public QObject {
         QCOMPARE(geometry.size(), QSize(450, 200));
         QCOMPARE(geometry.topLeft(), QPoint(frame.left() + (frame.width() - 450) / 2,
                                             frame.top() + (frame.height() - 200) / 2));
-        QVERIFY(!(dialog.windowFlags() & Qt::WindowTitleHint));
+        // A caption the user can take it by, as every box of the program has.
+        QCOMPARE(dialog.windowTitle(), QString::fromStdString(run.StartingText()));
+        QVERIFY(!(dialog.windowFlags() & (Qt::FramelessWindowHint | Qt::CustomizeWindowHint)));
         QCOMPARE(shown, message);
         QCOMPARE(cancelVisible, cancellable);
         QCOMPARE(afterEscapeSeen, afterEscape);

@@ -50,6 +50,8 @@ class PrivateUserFolders {
         QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_CONFIG_HOME", config.toUtf8());
         qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
+        // Where a first run saves: never the real documents.
+        qputenv("XDG_DOCUMENTS_DIR", folder_.filePath("documents").toUtf8());
     }
     QString Runtime() const { return folder_.filePath("runtime"); }
 

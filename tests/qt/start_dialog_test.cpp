@@ -140,10 +140,11 @@ class StartDialogTest : public QObject {
         QTest::addColumn<int>("langId");
         QTest::addColumn<QString>("connecting");
         QTest::addColumn<QString>("gpsLogData");
+        // The button's text with its access key (Alt+G).
         QTest::newRow("English") << 0x0409 << "connecting"
-                                 << "GPS log data";
+                                 << "&GPS log data";
         QTest::newRow("Japanese") << 0x0411 << QString::fromUtf8("接続待機中")
-                                  << QString::fromUtf8("GPSログデータ");
+                                  << QString::fromUtf8("GPSログデータ(&G)");
     }
     void withoutADeviceItWaits() {
         QFETCH(int, langId);
@@ -163,6 +164,10 @@ class StartDialogTest : public QObject {
         QCOMPARE(dialog.GpsButton()->DisabledText(), connecting);
         QCOMPARE(dialog.GpsButton()->EnabledText(), gpsLogData);
         QVERIFY(dialog.StatusLine()->text().isEmpty());
+        // While the button waits the dialog holds the keyboard: Space on End would end it.
+        QVERIFY(!dialog.EndButton()->hasFocus());
+        QTest::keyClick(&dialog, Qt::Key_Space);
+        QVERIFY(dialog.isVisible());
     }
 
     void enterDoesNothingAndEscapeEnds() {
@@ -313,10 +318,11 @@ class StartDialogTest : public QObject {
         QTest::newRow("English") << 0x0409
                                  << QStringList{"Save new trips when plugged in",
                                                 QString::fromUtf8("Convert files…"), QString(),
-                                                "Exit"};
+                                                "About", QString(), "Exit"};
         QTest::newRow("Japanese") << 0x0411
                                   << QStringList{QString::fromUtf8("接続時に新しいトリップを保存"),
                                                  QString::fromUtf8("ファイルを変換…"), QString(),
+                                                 QString::fromUtf8("バージョン情報"), QString(),
                                                  QString::fromUtf8("終了")};
     }
     void exitWithoutATransferWindowEndsAtOnce() {
@@ -425,10 +431,14 @@ class StartDialogTest : public QObject {
         QString title, text;
         int buttons = 0;
         bool startDialogSeen = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        bool onTop = false;
         When([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); },
              [&] {
                  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                  title = box->windowTitle();
+                 icon = box->icon();
+                 onTop = (box->windowFlags() & Qt::WindowStaysOnTopHint) != 0;
                  text = box->text();
                  buttons = static_cast<int>(box->buttons().size());
                  startDialogSeen = tray.ShownStartDialog() != nullptr;
@@ -436,6 +446,8 @@ class StartDialogTest : public QObject {
              });
         QCOMPARE(tray.Run(), 0);
         QCOMPARE(title, QStringLiteral("ERROR"));
+        QCOMPARE(icon, QMessageBox::Critical);
+        QVERIFY(onTop);
         QVERIFY(!kvd::AlreadyExistsText().empty());
         QCOMPARE(text, QString::fromStdString(kvd::AlreadyExistsText()) +
                            QStringLiteral("\nKVD-2730 is already running."));

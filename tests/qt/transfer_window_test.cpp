@@ -114,6 +114,10 @@ class Bench {
         // Settings of this bench's own: a folder one test picks is not the next one's.
         previousConfig_ = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", scratch_.filePath("config").toUtf8());
+        // The user's documents, where a first run saves.
+        previousDocuments_ = qgetenv("XDG_DOCUMENTS_DIR");
+        QDir().mkpath(scratch_.filePath("documents"));
+        qputenv("XDG_DOCUMENTS_DIR", scratch_.filePath("documents").toUtf8());
         simArgs.insert(simArgs.end(),
                        {"--journal", journal_.toStdString(), "--store", store_.toStdString()});
         sim_ = std::make_unique<kvd::test::SimProcess>(simArgs);
@@ -128,6 +132,10 @@ class Bench {
         window_.reset();
         QDir::setCurrent(previousFolder_);
         qputenv("XDG_CONFIG_HOME", previousConfig_);
+        if (previousDocuments_.isNull())
+            qunsetenv("XDG_DOCUMENTS_DIR");
+        else
+            qputenv("XDG_DOCUMENTS_DIR", previousDocuments_);
     }
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
@@ -144,6 +152,9 @@ class Bench {
     }
     TransferWindow& window() { return *window_; }
     QString current() const { return scratch_.filePath("current"); }
+    QString documents() const { return scratch_.filePath("documents"); }
+    // The save folder before the user picked one; not made until a get.
+    QString firstFolder() const { return scratch_.filePath("documents/KVD-2730"); }
     QString store() const { return store_; }
     QString folder(const QString& name) const {
         const QString path = scratch_.filePath(name);
@@ -177,6 +188,7 @@ class Bench {
     QString store_;
     QString previousFolder_;
     QByteArray previousConfig_;
+    QByteArray previousDocuments_;
     std::unique_ptr<kvd::test::SimProcess> sim_;
     std::unique_ptr<TransferWindow> window_;
 };
@@ -245,18 +257,19 @@ class TransferWindowTest : public QObject {
         QTest::addColumn<QStringList>("texts");
         QTest::addColumn<QStringList>("headings");
         QTest::addColumn<QString>("newMark");
+        // The labels as set, with their access keys.
         QTest::newRow("English") << 0x0409
-                                 << QStringList{"Get GPS log data", "folder path",
-                                                "list of GPS log data",
-                                                "Select all※can not select invalid files"}
+                                 << QStringList{"Get GPS log data", "&folder path",
+                                                "&list of GPS log data",
+                                                "Select &all※can not select invalid files"}
                                  << QStringList{"Select", "file name", "size", "new"} << "new";
-        QTest::newRow("Japanese") << 0x0411
-                                  << QStringList{Utf8("GPSログデータの取得"), Utf8("保存フォルダ"),
-                                                 Utf8("GPSログデータリスト"),
-                                                 Utf8("全て選択※無効なファイルは選択できません。")}
-                                  << QStringList{Utf8("選択"), Utf8("ファイル名"), Utf8("サイズ"),
-                                                 Utf8("新規")}
-                                  << Utf8("新規");
+        QTest::newRow("Japanese")
+            << 0x0411
+            << QStringList{Utf8("GPSログデータの取得"), Utf8("保存フォルダ(&F)"),
+                           Utf8("GPSログデータリスト(&L)"),
+                           Utf8("全て選択※無効なファイルは選択できません。(&A)")}
+            << QStringList{Utf8("選択"), Utf8("ファイル名"), Utf8("サイズ"), Utf8("新規")}
+            << Utf8("新規");
     }
     void rowsOfAListReplyWithEmptySlots() {
         QFETCH(int, langId);
@@ -285,7 +298,7 @@ class TransferWindowTest : public QObject {
         QVERIFY(!window.SelectAllBox()->isChecked());
         for (const QString& text : texts) QCOMPARE(LabelText(window, text), text);
         QCOMPARE(window.size(), TransferWindow::kGpsLogSize);
-        QCOMPARE(window.PathEdit()->text(), QDir::toNativeSeparators(bench.current()));
+        QCOMPARE(window.PathEdit()->text(), bench.firstFolder());
         QCOMPARE(bench.Journal(), (QStringList{"SetMode 1", "GetLogList"}));
         QCOMPARE(bench.openCalls, (QStringList{"pause", "resume"}));  // the fetch is an operation
         QStringList shownHeadings;
@@ -361,6 +374,56 @@ class TransferWindowTest : public QObject {
         QVERIFY2(bench.prompts.boxes[0].detail.contains("no-such-port"),
                  qPrintable(bench.prompts.boxes[0].detail));
         QCOMPARE(bench.openCalls, (QStringList{"pause", "resume"}));
+    }
+
+    // No logs: a sentence in the list's place instead of ten rows that cannot be ticked.
+    void anEmptyDeviceSaysSoInTheListsPlace_data() {
+        QTest::addColumn<int>("langId");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("English") << 0x0409 << "no logs on the device";
+        QTest::newRow("Japanese") << 0x0411 << Utf8("装置にログはありません");
+    }
+    void anEmptyDeviceSaysSoInTheListsPlace() {
+        QFETCH(int, langId);
+        QFETCH(QString, text);
+        LanguageScope language(static_cast<uint16_t>(langId));
+        Bench bench({"--trips", "0"});
+        QCOMPARE(bench.window().List()->RowCount(), 0);
+        QCOMPARE(bench.window().List()->Notice(), text);
+        QVERIFY(bench.prompts.boxes.isEmpty());
+        const QImage image = bench.window().grab().toImage();
+        KeepRendering(image,
+                      QStringLiteral("transfer-empty-%1").arg(langId, 4, 16, QLatin1Char('0')));
+        // The sentence is drawn: the list's middle is not all one colour.
+        const QRect list = bench.window().List()->geometry();
+        const QImage middle =
+            image.copy(list.adjusted(10, list.height() / 3, -10, -list.height() / 3));
+        bool drawn = false;
+        for (int y = 0; y < middle.height() && !drawn; ++y)
+            for (int x = 0; x < middle.width() && !drawn; ++x)
+                drawn = middle.pixel(x, y) != middle.pixel(0, 0);
+        QVERIFY(drawn);
+    }
+
+    // The "new" column follows a folder typed into the field, and a get that used it keeps
+    // it for the next window.
+    void theNewColumnFollowsATypedFolder() {
+        Bench bench({"--trips", "2", "--fixes", "20"});
+        TransferWindow& window = bench.window();
+        const QString out = bench.folder("out");
+        window.PathEdit()->setText(out);
+        bench.Tick(0);
+        bench.Tick(1);
+        QTest::mouseClick(window.GetButton(), Qt::LeftButton);
+        QCOMPARE(NewRows(window), QStringLiteral("0000000000"));
+        QCOMPARE(QString::fromStdString(
+                     kvd::ReadSaveFolder(kvd::PathFromUtf8(bench.current().toStdString()))),
+                 out);
+        window.PathEdit()->clear();
+        QTest::keyClicks(window.PathEdit(), bench.folder("other"));
+        QTRY_COMPARE_WITH_TIMEOUT(NewRows(window), QStringLiteral("1100000000"), 5000);
+        window.PathEdit()->setText(out);  // as a drop sets it
+        QTRY_COMPARE_WITH_TIMEOUT(NewRows(window), QStringLiteral("0000000000"), 5000);
     }
 
     void getOfTwoTickedRows_data() {
@@ -503,13 +566,62 @@ class TransferWindowTest : public QObject {
         QCOMPARE(bench.check.calls, (QStringList{"pause", "resume"}));
     }
 
-    void enterDoesNothingAndEscapeCloses() {
+    // The window grows, the list with it, and opens again as it closed; Alt and a label's
+    // letter takes the keyboard to its field.
+    void theWindowGrowsKeepsItsSizeAndTakesAccessKeys() {
+        Bench bench({"--trips", "1"});
+        TransferWindow& window = bench.window();
+        QCOMPARE(window.minimumSize(), TransferWindow::kGpsLogSize);
+        QVERIFY(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+        const QRect designed = window.List()->geometry();
+        const int nameColumn = window.List()->columnWidth(1);
+        window.resize(TransferWindow::kGpsLogSize + QSize(200, 100));
+        QTRY_COMPARE(window.List()->width(), designed.width() + 200);
+        QCOMPARE(window.List()->height(), designed.height() + 100);
+        QCOMPARE(window.List()->pos(), designed.topLeft());
+        QCOMPARE(window.List()->columnWidth(1), nameColumn + 200);
+        QCOMPARE(window.GetButton()->geometry(), kvd::ToQRect(kvd::layout::transfer::kGetButton));
+        // The whole format choice shows beside the get button.
+        QComboBox* formats = window.FormatChoice();
+        QVERIFY(formats->geometry().right() < window.GetButton()->geometry().left());
+        for (int item = 0; item < formats->count(); ++item)
+            QVERIFY2(formats->fontMetrics().horizontalAdvance(formats->itemText(item)) <
+                         formats->width() - 20,
+                     qPrintable(formats->itemText(item)));
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(&window, Qt::Key_L, Qt::AltModifier);
+        QVERIFY(window.List()->hasFocus());
+        QTest::keyClick(&window, Qt::Key_F, Qt::AltModifier);
+        QVERIFY(window.PathEdit()->hasFocus());
+
+        window.reject();
+        TransferWindow again(nullptr, kvd::ModeGpsLog, kvd::test::QtTestContext(), bench.Port(),
+                             &bench.check, &kvd::ProgressDialog::RunModal, &bench.prompts);
+        QSignalSpy opened(&again, &TransferWindow::Opened);
+        again.show();
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, 15000);
+        QCOMPARE(again.size(), TransferWindow::kGpsLogSize + QSize(200, 100));
+        QTRY_COMPARE(again.List()->width(), designed.width() + 200);
+        again.reject();
+    }
+
+    void enterGetsOnlyWithARowTickedAndEscapeCloses() {
         Bench bench({"--trips", "1"});
         TransferWindow& window = bench.window();
         window.PathEdit()->setFocus();
+        // Nothing ticked: the get is disabled, and Enter does nothing.
         QTest::keyClick(window.PathEdit(), Qt::Key_Return);
         QVERIFY(window.isVisible());
         QVERIFY(bench.prompts.boxes.isEmpty());
+        // A row ticked: Enter in the folder's field presses the get, the default button.
+        bench.Tick(0);
+        window.PathEdit()->setFocus();
+        QTest::keyClick(window.PathEdit(), Qt::Key_Return);
+        QCOMPARE(bench.prompts.boxes.size(), 1);
+        QCOMPARE(bench.prompts.boxes[0].text, QStringLiteral("Getting data normally ends"));
+        QVERIFY(window.isVisible());
         QTest::keyClick(window.PathEdit(), Qt::Key_Escape);
         QVERIFY(!window.isVisible());
         QCOMPARE(window.result(), int(QDialog::Rejected));
@@ -774,7 +886,8 @@ class TransferWindowTest : public QObject {
         Bench bench({"--trips", "1", "--fixes", "20"});
         QComboBox* combo = bench.window().FormatChoice();
         QVERIFY(combo->isVisible());
-        QCOMPARE(combo->count(), 4);
+        QCOMPARE(combo->count(), 7);
+        QCOMPARE(combo->itemText(6), QStringLiteral("KML track"));
         QCOMPARE(combo->currentIndex(), 0);
         combo->setCurrentIndex(1);
         emit combo->activated(1);
@@ -793,19 +906,19 @@ class TransferWindowTest : public QObject {
             const QString picked = bench.folder("picked ログ");
             bench.prompts.choices << "" << picked;  // a cancel, then a folder
             QTest::mouseClick(bench.window().SelectButton(), Qt::LeftButton);
-            QCOMPARE(bench.window().PathEdit()->text(), QDir::toNativeSeparators(bench.current()));
+            QCOMPARE(bench.window().PathEdit()->text(), bench.firstFolder());
             QTest::mouseClick(bench.window().SelectButton(), Qt::LeftButton);
             QCOMPARE(bench.window().PathEdit()->text(), picked);
             QCOMPARE(bench.prompts.selectingWhileOpen, (QList<bool>{true, true}));
             QVERIFY(!bench.window().Presenter().IsSelecting());
             QVERIFY(bench.prompts.boxes.isEmpty());
-            // The chooser opens at the save folder, or where the program runs when the typed
-            // folder does not exist.
+            // The chooser opens at the save folder, or at the nearest folder above it that
+            // exists (the documents, before the first get has made KVD-2730).
             QTest::mouseClick(bench.window().SelectButton(), Qt::LeftButton);
             bench.window().PathEdit()->setText(QDir(bench.current()).filePath("no such folder"));
             QTest::mouseClick(bench.window().SelectButton(), Qt::LeftButton);
             QCOMPARE(bench.prompts.startFolders,
-                     (QStringList{bench.current(), bench.current(), picked, bench.current()}));
+                     (QStringList{bench.documents(), bench.documents(), picked, bench.current()}));
             // The same folder comes back in a window opened later.
             TransferWindow again(nullptr, kvd::ModeGpsLog, kvd::test::QtTestContext(), bench.Port(),
                                  nullptr, &kvd::ProgressDialog::RunModal, &bench.prompts);
@@ -854,7 +967,7 @@ class TransferWindowTest : public QObject {
             QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
         }
         bench.Open();
-        QCOMPARE(bench.window().PathEdit()->text(), QDir::toNativeSeparators(bench.current()));
+        QCOMPARE(bench.window().PathEdit()->text(), bench.firstFolder());
         const QString picked = bench.folder("picked");
         bench.prompts.choices << picked;
         QTest::mouseClick(bench.window().SelectButton(), Qt::LeftButton);

@@ -34,6 +34,9 @@ class FakeStartView final : public StartView {
     std::set<StartDialogTimer> running;
     std::vector<std::string> calls;
     bool ready = false;
+    // Where the keyboard is. A disabled button loses it as Qt has it lose it: to the next
+    // control, End.
+    StartFocus focus = StartFocus::EndButton;
 
     void StartTimer(StartDialogTimer timer, int) override { running.insert(timer); }
     void StopTimer(StartDialogTimer timer) override { running.erase(timer); }
@@ -41,7 +44,14 @@ class FakeStartView final : public StartView {
         const std::lock_guard guard(lock_);
         posted_.push_back(std::move(task));
     }
-    void ShowDeviceReady(bool isReady) override { ready = isReady; }
+    void ShowDeviceReady(bool isReady) override {
+        ready = isReady;
+        if (!ready && focus == StartFocus::ModeButton) focus = StartFocus::EndButton;
+    }
+    void FocusOn(StartFocus control) override {
+        focus = control == StartFocus::ModeButton && !ready ? StartFocus::Dialog : control;
+    }
+    StartFocus FocusedControl() const override { return focus; }
     void ClearStatus() override {}
     void OpenTransferWindow(TransferWindowMode mode) override {
         calls.push_back(mode == ModeGpsLog ? "open gps" : "open update");
@@ -108,7 +118,12 @@ class FakeSessionView final : public SessionView {
     void ShowSettingsProblem(const std::string& text, const std::string& detail) override {
         calls.push_back("settings " + text + " / " + detail);
     }
-    void ShowIcon(const std::string& exitText) override { calls.push_back("icon " + exitText); }
+    void ShowIcon(const std::string& exitText, const std::string& aboutText) override {
+        calls.push_back("icon " + aboutText + " " + exitText);
+    }
+    void ShowAbout(const std::string& title, const std::string& text) override {
+        calls.push_back("about " + title + " / " + text);
+    }
     void HideIcon() override { calls.push_back("hide icon"); }
     void RunStartDialog(TransferWindowMode) override {
         calls.push_back("dialog");
@@ -159,6 +174,7 @@ class QuietTransferView final : public TransferView {
     void SetLayout(TransferWindowMode) override {}
     void SetListHeadings(const std::vector<std::string>&) override {}
     void SetRows(const std::vector<ListRow>&) override {}
+    void SetListNotice(const std::string&) override {}
     void SetNewMarks(const std::vector<bool>&, const std::string&) override {}
     void SetTicks(const std::vector<bool>&) override {}
     void ShowMessage(const std::string&, const std::string&) override {}

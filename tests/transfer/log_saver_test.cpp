@@ -502,7 +502,8 @@ TEST(LogSaver, AFormatThatFailsTakesNothingFromTheOthers) {
         // Every other format is there whole, and nothing else: no failed file, no temporary
         // file, no raw log (the log did convert).
         std::vector<std::string> expected;
-        for (const OutputFormatInfo& format : OutputFormatTable()) {
+        for (const OutputFormatInfo* chosen : ChosenFormats(options.formats)) {
+            const OutputFormatInfo& format = *chosen;
             const bool failedHere =
                 std::find(c.failed.begin(), c.failed.end(), format.name) != c.failed.end();
             EXPECT_EQ(log.savedAs.*format.chosen, !failedHere) << format.name;

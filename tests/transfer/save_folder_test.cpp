@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <functional>
 
+#include "common/path_text.h"
 #include "common/system_text.h"
+#include "common/windows_path.h"
 #include "gpslog/message_catalogue.h"
 #include "test_support.h"
 #include "transfer/transfer.h"
@@ -175,6 +177,108 @@ TEST(SaveFolder, MadeWithItsParentsOrSaidWhyNot) {
     EXPECT_FALSE(std::filesystem::exists(inside));
 #endif
 }
+
+TEST(SaveFolder, TakesBackExactlyTheFoldersItMade) {
+    test::TempDir dir;
+    const std::filesystem::path kept = dir.path() / "kept";
+    std::filesystem::create_directory(kept);
+    const std::filesystem::path target = kept / "a" / "b";
+    std::vector<std::string> made;
+    ASSERT_EQ(MakeSaveFolder(PathToUtf8(target), kLangIdEnglishUs, &made), std::nullopt);
+    std::vector<std::string> names;
+    for (const std::string& folder : made)
+        names.push_back(PathToUtf8(PathFromUtf8(folder).filename()));
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));  // not "kept", which was there
+
+    // A folder that holds anything stays, and so do those around it.
+    test::WriteBytes(target / "trip.kml", {1});
+    RemoveEmptyMadeFolders(made);
+    EXPECT_TRUE(std::filesystem::is_regular_file(target / "trip.kml"));
+    std::filesystem::remove(target / "trip.kml");
+    RemoveEmptyMadeFolders(made);
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"kept"});
+    EXPECT_EQ(NamesIn(kept), std::vector<std::string>{});
+
+    // A level that cannot be made takes back the levels made before it.
+    const std::filesystem::path tooLong = kept / "c" / "d" / std::string(300, 'x');
+    const Answer refused = MakeSaveFolder(PathToUtf8(tooLong), kLangIdEnglishUs, &made);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(made.size(), 2u);
+    EXPECT_EQ(NamesIn(kept), std::vector<std::string>{});
+}
+
+TEST(SaveFolder, AGetThatSavesNothingLeavesNoNewFolder) {
+    test::TempDir dir;
+    NoJobObserver quiet;
+    JobInputs inputs;
+    inputs.port = PathToUtf8(dir.path() / "no-such-port");
+    inputs.folder = PathToUtf8(dir.path() / "new" / "trips");
+    const int slots[] = {0};
+    {
+        TransferJob job(inputs, quiet);
+        ASSERT_EQ(job.MakeFolder(), std::nullopt);
+        EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "new" / "trips"));
+        EXPECT_FALSE(job.Get(slots, {}, DeleteAfterSaving::No).report.Succeeded());
+    }
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{});
+    // A folder that was there stays, made by no job.
+    std::filesystem::create_directories(dir.path() / "new" / "trips");
+    {
+        TransferJob job(inputs, quiet);
+        ASSERT_EQ(job.MakeFolder(), std::nullopt);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "new" / "trips"));
+}
+
+#ifdef _WIN32
+// The letter of a drive this system does not have.
+std::string MissingDrive() {
+    for (char letter = 'Y'; letter >= 'D'; --letter) {
+        std::error_code code;
+        if (!std::filesystem::exists(std::string(1, letter) + ":\\", code))
+            return std::string(1, letter) + ":";
+    }
+    return {};
+}
+
+TEST(SaveFolder, JudgedAsWindowsJudgesIt) {
+    test::TempDir dir;
+    // Japanese letters are one UTF-16 unit each, though three bytes of UTF-8: 120 of them in
+    // 15 levels are a folder like any other.
+    std::string japanese = dir.str();
+    for (int k = 0; k < 15; ++k) japanese += "\\東京旅行の記録";
+    ASSERT_LE(Utf16Length(japanese), kWindowsFolderLimit);
+    ASSERT_GT(japanese.size(), std::size_t{259});
+    EXPECT_EQ(SaveFolderProblem(japanese, kLangIdEnglishUs), std::nullopt);
+    std::vector<std::string> made;
+    EXPECT_EQ(MakeSaveFolder(japanese, kLangIdEnglishUs, &made), std::nullopt);
+    EXPECT_EQ(made.size(), 15u);
+    RemoveEmptyMadeFolders(made);
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{});
+
+    // Past what a folder may have while long paths are not turned on (Wine has no such
+    // setting): said of the local folder, and nothing is made.
+    std::string deep = dir.str();
+    while (Utf16Length(deep) <= 300) deep += "\\" + std::string(37, 'd');
+    const std::string length = std::to_string(Utf16Length(deep));
+    EXPECT_EQ(SaveFolderProblem(deep, kLangIdEnglishUs),
+              "cannot use the folder " + deep + ": its full path is " + length +
+                  " characters long; Windows takes at most 247 for a folder unless long paths "
+                  "are turned on");
+    EXPECT_EQ(MakeSaveFolder(deep, kLangIdJapanese, &made),
+              "フォルダ " + deep + " は使えません（フルパスが " + length +
+                  " 文字あります。長いパスが有効でない Windows ではフォルダは 247 文字までです）");
+    EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{});
+
+    const std::string drive = MissingDrive();
+    ASSERT_FALSE(drive.empty());
+    const std::string onIt = drive + "\\trips";
+    EXPECT_EQ(SaveFolderProblem(onIt, kLangIdEnglishUs),
+              "cannot make the folder " + onIt + ": the drive " + drive + " does not exist");
+    EXPECT_EQ(MakeSaveFolder(onIt, kLangIdJapanese),
+              "フォルダ " + onIt + " を作れません（ドライブ " + drive + " がありません）");
+}
+#endif
 
 }  // namespace
 }  // namespace kvd

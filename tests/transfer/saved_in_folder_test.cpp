@@ -114,6 +114,25 @@ TEST(SavedInFolder, OnlyWhileEveryFileIsThereAsWritten) {
     }
 }
 
+// NAME.track.kml ends in .kml too: it must not stand in for a KML file that is gone, nor the
+// KML for it.
+TEST(SavedInFolder, ATrackKmlIsNoKmlFile) {
+    const OutputFormats both{.kml = true, .kmlTrack = true};
+    for (const char* removed : {"08231721.LOG.kml", "08231721.LOG.track.kml"}) {
+        test::TempDir dir;
+        const std::vector<uint8_t> log = SaveTrip(dir, "08231721.LOG", both);
+        fs::remove(dir.path() / removed);
+        std::string damage;
+        const SavedLogRecord record = SavedLogRecord::Load(dir.path(), damage);
+        const LogIdentity listed{"08231721.LOG", log.size()};
+        for (const FileCheck check : {FileCheck::SizeAndTime, FileCheck::Content}) {
+            EXPECT_EQ(WhyNotSaved(record, listed, both, check),
+                      std::string(removed) + " is not in the folder")
+                << removed;
+        }
+    }
+}
+
 TEST(SavedInFolder, TheLogMustBeTheOneNoted) {
     test::TempDir dir;
     const std::vector<uint8_t> log = SaveTrip(dir, "08231721.LOG", kKml);
@@ -180,7 +199,8 @@ TEST(SavedInFolder, StampsSurviveTheRecordAndOlderLinesReadOn) {
     ASSERT_TRUE(again.Add("B.LOG", std::vector<uint8_t>{1}, error, kKml, {{"B.LOG.kml", 9}}))
         << error;
     const std::string text = test::ReadText(dir.path() / kSavedLogsFileName);
-    EXPECT_TRUE(text.starts_with("kvd2730 saved logs 3\n")) << text;
+    // The fourth layout (the get noted the first log's trip) keeps the third's stamps.
+    EXPECT_TRUE(text.starts_with("kvd2730 saved logs 4\n")) << text;
     EXPECT_NE(text.find(" - - B.LOG.kml\n"), std::string::npos) << text;
     const SavedLogRecord reread = SavedLogRecord::Load(dir.path(), damage);
     EXPECT_EQ(damage, "");

@@ -162,7 +162,7 @@ TEST(ProfileFile, NewFileIsUtf16WithByteOrderMark) {
     test::TempDir dir;
     test::ScopedConfigHome home(dir.path());
     const auto file = home.file();
-    EXPECT_EQ(ReadSaveFolder(dir.path()), PathToUtf8(dir.path()));  // no file yet
+    EXPECT_EQ(ReadSaveFolder(dir.path()), PathToUtf8(home.home() / "KVD-2730"));  // no file yet
     std::string error;
     ASSERT_TRUE(WriteSaveFolder(dir.path(), "/srv/ログ", error)) << error;
     EXPECT_EQ(test::ReadBytes(file), Utf16Le("[KVD2730]\r\nGPS=/srv/ログ\r\n"));
@@ -183,16 +183,17 @@ TEST(ProfileFile, ReadOnlyFileIsLeftAlone) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
 }
 
-TEST(ReadSaveFolder, FallsBackToTheCurrentFolderAndTakesLongPathsWhole) {
+TEST(ReadSaveFolder, FallsBackToTheFirstSaveFolderAndTakesLongPathsWhole) {
     test::TempDir dir;
     test::ScopedConfigHome home(dir.path());
+    const std::string first = PathToUtf8(home.home() / "KVD-2730");
     const std::string longPath = "/" + std::string(300, 'p');
     const struct {
         std::string_view text;
         std::string expected;
     } cases[] = {
-        {"[KVD2730]\nGPS=\n", PathToUtf8(dir.path())},
-        {"[Other]\nGPS=/x\n", PathToUtf8(dir.path())},
+        {"[KVD2730]\nGPS=\n", first},
+        {"[Other]\nGPS=/x\n", first},
         {"[KVD2730]\nGPS=/x\n", "/x"},
     };
     for (const auto& c : cases) {

@@ -71,7 +71,7 @@ class SettingsFileKinds : public ::testing::Test {
 
 TEST_F(SettingsFileKinds, OnlyARegularFileWithinTheBoundIsReadOrWritten) {
     const bool root = ::geteuid() == 0;  // root reads a file whatever its mode
-    const std::string fallback = PathToUtf8(current);
+    const std::string fallback = PathToUtf8(home.home() / "KVD-2730");
     const fs::path elsewhere = dir.path() / "elsewhere.ini";
     const struct {
         const char* name;
@@ -199,7 +199,7 @@ TEST(LocateSettingsFile, AnUnreadableOldFileGivesAFreshNewOne) {
     test::ScopedConfigHome home(dir.path());
     const fs::path current = dir.path() / "current";
     fs::create_directories(SettingsFilePath(current));  // a folder of that name
-    EXPECT_EQ(ReadSaveFolder(current), PathToUtf8(current));
+    EXPECT_EQ(ReadSaveFolder(current), PathToUtf8(home.home() / "KVD-2730"));
     std::string error;
     ASSERT_TRUE(WriteSaveFolder(current, "/new", error)) << error;
     EXPECT_EQ(ProfileText::Decode(test::ReadBytes(home.file())).Encoding(),

@@ -21,6 +21,7 @@ failures=0
 
 cleanup() {
   stop_sim
+  [ -n "${sim12_pid:-}" ] && kill "$sim12_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -229,15 +230,20 @@ for zone in +09:00 -03:30 --utc; do
   option=(--zone "$zone")
   [ "$zone" = --utc ] && option=(--utc)
   rm -rf "$work/zone-win" "$work/zone-linux"
-  (cd "$work" && TZ=America/New_York timeout 60 wine "$exe" convert --offline trip.LOG -f kml,gpx \
+  every=kml,gpx,geojson,csv,kml-track
+  (cd "$work" && TZ=America/New_York timeout 60 wine "$exe" convert --offline trip.LOG -f $every \
     "${option[@]}" -o zone-win >/dev/null 2>&1)
   check "convert ${option[*]} succeeds" [ $? -eq 0 ]
-  (cd "$work" && "$linux_cli" convert --offline trip.LOG -f kml,gpx "${option[@]}" -o zone-linux \
+  (cd "$work" && "$linux_cli" convert --offline trip.LOG -f $every "${option[@]}" -o zone-linux \
     >/dev/null 2>&1)
   check "its KML equals the Linux build's" \
     cmp -s "$work/zone-win/trip.LOG.kml" "$work/zone-linux/trip.LOG.kml"
   check "its GPX equals the Linux build's" \
     cmp -s "$work/zone-win/trip.LOG.gpx" "$work/zone-linux/trip.LOG.gpx"
+  for extension in geojson csv track.kml; do
+    check "its .$extension equals the Linux build's" \
+      cmp -s "$work/zone-win/trip.LOG.$extension" "$work/zone-linux/trip.LOG.$extension"
+  done
 done
 (cd "$work" && timeout 60 wine "$exe" convert --offline trip.LOG --zone Europe/Berlin -o named \
   >"$work/named.out" 2>&1)
@@ -255,6 +261,31 @@ check "with TZDIR naming a zoneinfo folder, a zone name works" [ $? -eq 0 ]
 check "and writes what the Linux build writes" \
   cmp -s "$work/zone-win/trip.LOG.kml" "$work/zone-linux/trip.LOG.kml"
 check "in the GPX too" cmp -s "$work/zone-win/trip.LOG.gpx" "$work/zone-linux/trip.LOG.gpx"
+
+# --- a port above 9, written as the device manager shows it ------------------------------------
+# COM10 and above open only by their device path (\\.\COM12); every spelling a user may type
+# must reach it, with --port and in KVD2730_PORTS, which the desktop program's search reads too.
+com12="$WINEPREFIX/dosdevices/com12"
+rm -f "$com12"
+"$sim" --link "$com12" --trips 2 --fixes 10 >"$work/sim12.out" 2>&1 &
+sim12_pid=$!
+for _ in $(seq 100); do [ -L "$com12" ] && break; sleep 0.05; done
+high_port() { timeout 60 env "$@" 2>&1 | tr -d '\r'; }
+for name in COM12 com12 '\\.\COM12'; do
+  said=$(high_port wine "$exe" --port "$name" --offline --timeout 2000 list)
+  check "--port $name lists the device on COM12 (${said%%$'\n'*})" \
+    [ "$(grep -c 'bytes' <<<"$said")" -eq 2 ]
+done
+said=$(high_port KVD2730_PORTS='com12' wine "$exe" --offline --timeout 2000 list)
+check "KVD2730_PORTS=com12 finds the device" [ "$(grep -c 'bytes' <<<"$said")" -eq 2 ]
+said=$(high_port KVD2730_PORTS='COM12' wine "$exe" ports)
+check "ports shows it as COM12 ($said)" grep -qE '^COM12 .*KVD-2730$' <<<"$said"
+said=$(high_port wine "$exe" --port COM13 --offline list)
+check "a port that is not there is named as typed ($said)" \
+  [ "$said" = "kvd2730-cli: no such port: COM13" ]
+kill "$sim12_pid" 2>/dev/null
+wait "$sim12_pid" 2>/dev/null
+rm -f "$com12"
 
 # --- port discovery ---------------------------------------------------------------------------
 # Wine's Setup API lists no device for a COM port mapped in dosdevices, so the tool finds no

@@ -3,7 +3,8 @@
 # tray host and the virtual device on COM5, as tests/qt/desktop_session_test.sh runs the
 # Linux program: wait for the GPS button, open the transfer window, get two logs (byte for byte
 # what the Linux CLI writes), delete one, unplug and plug the device, try a second copy, cancel
-# a get, end from the tray menu during a get and with the window open. In English and Japanese,
+# a get, end from the tray menu during a get and with the window open; the keyboard after the
+# transfer window closed, a maximised window kept, the tray icon's left click. In English and Japanese,
 # each at 96 and 144 dpi. Then, once per language, the update mode's questions before an
 # upload, pictured in KVD2730_SCREENSHOTS when that names a folder.
 #   desktop_under_wine.sh KVD2730_EXE KVD2730_SIM KVD2730_CLI
@@ -118,8 +119,9 @@ say() {
   local -A en=([connecting]=connecting [gps]="GPS log data" [end]=End
     [got]="Getting data normally ends" [deleted]="Deleting data normally end"
     [running]="KVD-2730 is already running." [update]=Update)
-  local -A ja=([connecting]=接続待機中 [gps]=GPSログデータ [end]=終了
-    [got]=データを取得しました [deleted]=削除しました [running]="KVD-2730 は既に起動しています。" [update]=更新)
+  # Japanese buttons show their access keys after the text.
+  local -A ja=([connecting]=接続待機中 [gps]="GPSログデータ(G)" [end]="終了(E)"
+    [got]=データを取得しました [deleted]=削除しました [running]="KVD-2730 は既に起動しています。" [update]="更新(U)")
   if [[ $lang == ja* ]]; then echo "${ja[$1]}"; else echo "${en[$1]}"; fi
 }
 
@@ -199,7 +201,29 @@ exit_from_tray() {
   local x y w h
   x=$(ws_window_field menu x) y=$(ws_window_field menu y) w=$(ws_window_field menu w)
   h=$(ws_window_field menu h)
-  ws_click_at $((x + w / 2)) $((y + h - 10))
+  # Exit is the last item, under About and a line.
+  ws_click_at $((x + w / 2)) $((y + h - 12 * ${dpi:-96} / 96))
+}
+
+# Where the keyboard is, as the layout file says: ROLE NAME ("start window": the dialog itself).
+focus_is() { ws_layout | grep -qxF "focus"$'\t'"$1"$'\t'"$2"; }
+focus_now() { ws_layout | awk -F'\t' '$1 == "focus" { print $2 " " $3 }'; }
+
+# A double click on a window's caption: maximises it, or restores it.
+caption_double_click() {  # ROLE
+  local x y w
+  x=$(ws_window_field "$1" x) y=$(ws_window_field "$1" y) w=$(ws_window_field "$1" w)
+  xdotool mousemove $((x + w / 2)) $((y + 8 * ${dpi:-96} / 96)) click --repeat 2 --delay 80 1 \
+    mousemove "${WS_REST[@]}"
+}
+
+# A left click on the tray icon.
+click_tray_icon() {
+  local icon
+  xs_wait 10000 ws_tray_icon || fail "no icon in the tray host"
+  icon=$(ws_tray_icon)
+  # shellcheck disable=SC2086  # "X Y"
+  ws_click_at $icon 1
 }
 
 # --- one scenario --------------------------------------------------------------------------------
@@ -226,6 +250,9 @@ scenario() {  # LC_ALL DPI
   mkdir -p "$run/work" "$run/saves"
   WS_LAYOUT=$run/program.txt
   printf '[KVD2730]\r\nGPS=%s\r\n' "$(ws_windows_path "$run/saves")" >"$run/work/KVD2730.ini"
+  # The settings are read from the current folder while the user's own file does not exist;
+  # one a scenario before left in the prefix would stand in their place.
+  rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/KVD2730
   ws_set_dpi "$dpi" || fail "the DPI was not set"
   local reference=$scratch/reference-$short
   began=$(xs_now)
@@ -242,6 +269,8 @@ scenario() {  # LC_ALL DPI
   ws_control_is start end text "$(say end)" ||
     fail "the End button says '$(ws_control_field start end text)'"
   started_ms=$(($(xs_now) - t))
+  # While the button waits the dialog holds the keyboard, not End: Space would end it.
+  xs_wait 3000 'focus_is start window' || fail "the focus is on '$(focus_now)' while waiting"
   took "$t"
 
   step "the start dialog's controls, by the dpi"
@@ -263,10 +292,11 @@ scenario() {  # LC_ALL DPI
   fi
   echo "$shape; window $(ws_window_field start w)x$(ws_window_field start h)"
 
-  step "device plugged in: GPS button enabled"
+  step "device plugged in: GPS button enabled, with the focus"
   t=$(xs_now)
   plug_in
   xs_wait 15000 gps_enabled || fail "the GPS button stayed disabled: $(ws_start_state)"
+  xs_wait 3000 'focus_is start mode' || fail "the enabled button has no focus: '$(focus_now)'"
   took "$t"
 
   step "transfer window with the list"
@@ -321,6 +351,30 @@ scenario() {  # LC_ALL DPI
     fail "slot 0 is not the one emptied: $(ws_rows | tr '\n' '|')"
   took "$t"
 
+  step "maximised, Escape, Space: the keyboard and the size kept"
+  t=$(xs_now)
+  local designed_w list_w
+  designed_w=$(ws_window_field transfer w)
+  list_w=$(ws_control_field transfer list w)
+  caption_double_click transfer
+  xs_wait 5000 '(($(ws_control_field transfer list w) > list_w + 200))' ||
+    fail "the list did not grow: $list_w, now $(ws_control_field transfer list w)"
+  ws_key Escape
+  xs_wait 5000 '! ws_has_window transfer' || fail "Escape did not close the window"
+  # The dialog has the keyboard again: on itself while the button waits, then on the button.
+  xs_wait 15000 'gps_enabled && focus_is start mode' ||
+    fail "the keyboard did not come back to the start dialog: '$(focus_now)'"
+  ws_key space
+  xs_wait 15000 'ws_has_window transfer' || fail "Space on the GPS button opened no window"
+  xs_wait 15000 '(($(ws_log_count) == 2)) && ! ws_has_window progress' ||
+    fail "the list was not fetched: $(ws_rows | tr '\n' '|')"
+  (($(ws_window_field transfer w) > designed_w + 200)) ||
+    fail "the window did not open maximised again: $(ws_window_field transfer w) wide"
+  caption_double_click transfer
+  xs_wait 5000 '(($(ws_window_field transfer w) == designed_w))' ||
+    fail "the window was not restored: $(ws_window_field transfer w), before $designed_w"
+  took "$t"
+
   step "device unplugged: window closed, connecting"
   t=$(xs_now)
   unplug
@@ -343,11 +397,19 @@ scenario() {  # LC_ALL DPI
     fail "no ERROR box from the second copy"
   WS_LAYOUT=$run/second.txt box_texts | grep -qF "$(say running)" ||
     fail "the ERROR box says: $(WS_LAYOUT=$run/second.txt box_texts | tr '\n' '|')"
+  # Its icon: a picture without text beside the text.
+  WS_LAYOUT=$run/second.txt ws_layout | awk -F'\t' '$1 == "window" && $3 == "box" { box = $2 }
+    $1 == "control" && $2 == box && $3 == "text" && $8 == 1 && $11 == "" { icon = 1 }
+    END { exit !icon }' || fail "the ERROR box shows no icon"
+
   WS_LAYOUT=$run/second.txt ws_click_control box ok || fail "no OK in the ERROR box"
   ended "$second_pid"
   ((ended_status == 0)) || fail "the second copy ended with status $ended_status"
   kill -0 "$program_pid" 2>/dev/null || fail "the first copy ended too"
   { ws_has_window start && gps_enabled; } || fail "the first copy's start dialog changed"
+  # The first copy's icon, clicked, brings its start dialog to the front with its focus.
+  click_tray_icon
+  xs_wait 5000 'focus_is start mode' || fail "the tray click raised nothing: '$(focus_now)'"
   took "$t"
 
   step "cancel during a get: the saved file untouched"
