@@ -29,16 +29,16 @@ constexpr std::string_view kSchemaMiddle =
     "</displayName></gx:SimpleArrayField><gx:SimpleArrayField name=\"course\" "
     "type=\"float\"><displayName>";
 constexpr std::string_view kSchemaClose = "</displayName></gx:SimpleArrayField></Schema>\n";
-constexpr std::string_view kTrackStyle =
+constexpr std::string_view kGxTrackStyle =
     "</name><Style><LineStyle><color>ff0045ff</color><width>4</width></LineStyle></Style>";
-constexpr std::string_view kTrackOpen = "<gx:Track>\n";
+constexpr std::string_view kGxTrackOpen = "<gx:Track>\n";
 constexpr std::string_view kArraysOpen =
     "<ExtendedData><SchemaData schemaUrl=\"#fix\"><gx:SimpleArrayData name=\"speed\">\n";
 constexpr std::string_view kArraysMiddle =
     "</gx:SimpleArrayData><gx:SimpleArrayData name=\"course\">\n";
-constexpr std::string_view kTrackClose =
+constexpr std::string_view kGxTrackClose =
     "</gx:SimpleArrayData></SchemaData></ExtendedData></gx:Track>";
-constexpr std::string_view kDocumentClose = "</Document></kml>\n";
+constexpr std::string_view kTrackDocumentClose = "</Document></kml>\n";
 
 constexpr MessagePair kSpeedName{"速度 (km/h)", "Speed (km/h)"};
 constexpr MessagePair kCourseName{"進行方向 (度)", "Course (degrees)"};
@@ -126,17 +126,17 @@ void WriteKmlTrackDocument(const GpsLogImage& log, std::string_view name, TextSi
     out.Append(kSchemaClose);
     out.Append("<Placemark><name>");
     AppendEscapedText(out, name);
-    out.Append(kTrackStyle);
+    out.Append(kGxTrackStyle);
     // A track without a point is no geometry a reader takes: a log without a position gets a
     // placemark without one, as the classic KML does.
     if (AnyPosition(log)) {
-        out.Append(kTrackOpen);
+        out.Append(kGxTrackOpen);
         WriteTrack(log, out);
-        out.Append(kTrackClose);
+        out.Append(kGxTrackClose);
     }
     out.Append("</Placemark>\n");
     WriteMarks(log, out);
-    out.Append(kDocumentClose);
+    out.Append(kTrackDocumentClose);
 }
 
 std::filesystem::path KmlTrackPathFor(const std::string& folder, const std::string& fileName) {

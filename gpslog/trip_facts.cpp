@@ -210,7 +210,7 @@ std::string ShortLocalTimeText(int64_t time, const TimeZone& zone) {
 
 std::string TripDurationText(int64_t seconds) {
     seconds = std::max<int64_t>(seconds, 0);
-    char minutesAndSeconds[8];
+    char minutesAndSeconds[32];  // room for any int, so no compiler sees a truncation
     std::snprintf(minutesAndSeconds, sizeof minutesAndSeconds, ":%02d:%02d",
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     return std::to_string(seconds / 3600) + minutesAndSeconds;

@@ -43,7 +43,7 @@ bool PassesUnchanged(unsigned char c) {
     return (c >= 0x20 && c < 0x80 && c != '&' && c != '<' && c != '>') || c == '\t' || c == '\n';
 }
 
-struct StringOut {
+struct EscapedStringOut {
     std::string& text;
     void Append(std::string_view piece) { text += piece; }
     void Append(char32_t c) { AppendUtf8(text, c); }
@@ -64,7 +64,7 @@ void AppendEscaped(Out& out, std::string_view text) {
 }  // namespace
 
 void AppendEscapedText(std::string& out, std::string_view text) {
-    StringOut target{out};
+    EscapedStringOut target{out};
     AppendEscaped(target, text);
 }
 

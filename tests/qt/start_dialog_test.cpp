@@ -317,12 +317,17 @@ class StartDialogTest : public QObject {
         QTest::addColumn<QStringList>("menu");
         QTest::newRow("English") << 0x0409
                                  << QStringList{"Save new trips when plugged in",
-                                                QString::fromUtf8("Convert files…"), QString(),
-                                                "About", QString(), "Exit"};
+                                                QString::fromUtf8("Convert files…"),
+                                                QString(),
+                                                "About",
+                                                QString(),
+                                                "Exit"};
         QTest::newRow("Japanese") << 0x0411
                                   << QStringList{QString::fromUtf8("接続時に新しいトリップを保存"),
-                                                 QString::fromUtf8("ファイルを変換…"), QString(),
-                                                 QString::fromUtf8("バージョン情報"), QString(),
+                                                 QString::fromUtf8("ファイルを変換…"),
+                                                 QString(),
+                                                 QString::fromUtf8("バージョン情報"),
+                                                 QString(),
                                                  QString::fromUtf8("終了")};
     }
     void exitWithoutATransferWindowEndsAtOnce() {
