@@ -10,12 +10,12 @@ namespace kvd {
 namespace {
 
 TEST(PortName, EverySpellingOfAComPortOpensItsDevicePath) {
-    struct Case {
+    struct Spelling {
         const char* typed;
         std::optional<int32_t> number;
         const char* opened;  // by WindowsPortPath
     };
-    const Case cases[] = {
+    const Spelling cases[] = {
         {"COM10", 10, "\\\\.\\COM10"},  // above 9 only the device path opens
         {"com12", 12, "\\\\.\\COM12"},
         {"Com3", 3, "\\\\.\\COM3"},
@@ -38,7 +38,7 @@ TEST(PortName, EverySpellingOfAComPortOpensItsDevicePath) {
         {"/dev/ttyACM0", std::nullopt, "/dev/ttyACM0"},
         {"", std::nullopt, ""},
     };
-    for (const Case& c : cases) {
+    for (const Spelling& c : cases) {
         EXPECT_EQ(ComPortNumber(c.typed), c.number) << c.typed;
         EXPECT_EQ(WindowsPortPath(c.typed), c.opened) << c.typed;
     }
