@@ -6,7 +6,6 @@
 #include "cli/commands.h"
 #include "cli/device_session.h"
 #include "cli/format_option.h"
-#include "cli/log_file.h"
 #include "cli/progress_display.h"
 #include "cli/standard_output.h"
 #include "cli/zone_option.h"
@@ -14,6 +13,7 @@
 #include "devicelink/devicelink.h"
 #include "gpslog/gpslog.h"
 #include "gpslog/message_catalogue.h"
+#include "transfer/log_file.h"
 #include "transfer/transfer.h"
 
 namespace kvd::cli {

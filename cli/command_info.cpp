@@ -5,12 +5,12 @@
 
 #include "cli/commands.h"
 #include "cli/json_text.h"
-#include "cli/log_file.h"
 #include "cli/text_columns.h"
 #include "cli/trip_columns.h"
 #include "cli/zone_option.h"
 #include "common/path_text.h"
 #include "gpslog/gpslog.h"
+#include "transfer/log_file.h"
 
 namespace kvd::cli {
 namespace {

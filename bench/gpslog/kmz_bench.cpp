@@ -3,7 +3,6 @@
 // the median wall and CPU time of each and their ratio, and how much of the KMZ's time the zip
 // alone takes (the KML file's bytes zipped from memory into nothing).
 // Usage: kmz_bench [FIXES [ROUNDS [FOLDER]]]
-#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,33 +18,13 @@
 #include "gpslog/gpslog.h"
 #include "gpslog/log_format.h"
 #include "gpslog/zip_stream.h"
+#include "run_timing.h"
 
 namespace {
 
-struct Times {
-    double wall = 0;
-    double cpu = 0;
-};
-
-double CpuSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-template <typename Work>
-Times Measure(Work work) {
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double cpuStart = CpuSeconds();
-    work();
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count(),
-            CpuSeconds() - cpuStart};
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Measure;
+using bench::Median;
+using bench::Times;
 
 class NullSink final : public kvd::ByteSink {
   public:
