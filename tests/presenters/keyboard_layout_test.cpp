@@ -103,11 +103,30 @@ TEST(TransferLayout, TheListTakesTheRoomAndTheRestKeepsItsPlace) {
     EXPECT_EQ(grown.y, kList.y);
     EXPECT_EQ(grown.width, kList.width + 300);
     EXPECT_EQ(grown.height, kList.height + 200);
+    // The columns fill the grown list exactly; only the name column is wider than designed.
     const auto widths = ColumnWidthsFor(grown.width);
-    EXPECT_EQ(widths[0], kColumnWidths[0]);
-    EXPECT_EQ(widths[1], kColumnWidths[1] + 300);
-    EXPECT_EQ(widths[2], kColumnWidths[2]);
-    EXPECT_EQ(widths[3], kColumnWidths[3]);
+    int total = 0;
+    for (std::size_t k = 0; k < kColumnCount; ++k) {
+        total += widths[k];
+        if (k != 1) {
+            EXPECT_EQ(widths[k], kColumnWidths[k]) << k;
+        }
+    }
+    EXPECT_GT(widths[1], kColumnWidths[1]);
+    EXPECT_EQ(total, grown.width - kListChrome);
+    // The design's width shows the columns as designed (the trip columns scroll into view).
+    EXPECT_EQ(ColumnWidthsFor(kList.width)[1], kColumnWidths[1]);
+    // The outline's pane: under the list, as wide, inside the window, growing only in width.
+    const layout::Rect pane = OutlineRect(kGpsLogClient);
+    EXPECT_EQ(pane.x, design.x);
+    EXPECT_EQ(pane.width, design.width);
+    EXPECT_EQ(pane.y, design.y + design.height + kOutlineGap);
+    EXPECT_LE(pane.y + pane.height, kGpsLogClient.height);
+    const layout::Rect grownPane =
+        OutlineRect({kGpsLogClient.width + 300, kGpsLogClient.height + 200});
+    EXPECT_EQ(grownPane.width, grown.width);
+    EXPECT_EQ(grownPane.height, pane.height);
+    EXPECT_EQ(grownPane.y, grown.y + grown.height + kOutlineGap);
     // Smaller than the design (a window manager's wish): the design stands.
     const layout::Rect small = ListRect({200, 100});
     EXPECT_EQ(small.width, kList.width);
