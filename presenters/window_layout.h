@@ -51,7 +51,9 @@ inline constexpr Rect kStatus = UnitRect(7, 97, 160, 27);
 }  // namespace start
 
 namespace transfer {
-inline constexpr Size kGpsLogClient{640, 350};
+// The GPS-log window is as wide as its list's columns need, the trip columns included.
+inline constexpr int kTripColumnsWidth = 124 + 64 + 72;  // start, duration, distance
+inline constexpr Size kGpsLogClient{640 + kTripColumnsWidth, 350};
 inline constexpr Size kUpdateClient{400, 350};
 inline constexpr Rect kHeaderLabel = LabelRect(7, 57, 147, 8);
 inline constexpr Rect kPathLabel = LabelRect(15, 69, 133, 11);
@@ -73,11 +75,11 @@ inline constexpr Rect kCloseButton = UnitRect(15, 189, 50, 14);
 // kOutlineGap below it; the list gives up that much of its design height.
 inline constexpr int kOutlineHeight = 96;
 inline constexpr int kOutlineGap = 6;
-inline constexpr Rect kList{Units(228), 0, Units(180), Units(217) - kOutlineHeight - kOutlineGap};
+inline constexpr Rect kList{Units(228), 0, Units(180) + kTripColumnsWidth,
+                            Units(217) - kOutlineHeight - kOutlineGap};
 // The list's columns (tick, name, size, "new", then the trip's start, duration and distance)
-// and its rows. The trip columns lie beyond the design width: the list scrolls to them until
-// the window is made wider.
-inline constexpr int kColumnWidths[] = {50, 116, 58, 40, 128, 64, 72};
+// and its rows.
+inline constexpr int kColumnWidths[] = {50, 116, 58, 40, 124, 64, 72};
 inline constexpr std::size_t kColumnCount = std::size(kColumnWidths);
 inline constexpr int kRowHeight = 18;
 
@@ -99,19 +101,11 @@ constexpr Rect ListRect(Size client) {
 }
 
 // The columns of a list `listWidth` wide: the name column takes what the design's width lacks.
-// What a list takes beside its columns: its frame and a vertical scroll bar.
-inline constexpr int kListChrome = 24;
-
-// The columns of a list `listWidth` wide: the room beyond the design goes first to the trip
-// columns, until all of them show, then to the name column.
+// The columns of a list `listWidth` wide: the name column takes what the design's width lacks.
 constexpr std::array<int, kColumnCount> ColumnWidthsFor(int listWidth) {
     std::array<int, kColumnCount> widths{};
-    int total = 0;
-    for (std::size_t k = 0; k < kColumnCount; ++k) {
-        widths[k] = kColumnWidths[k];
-        total += widths[k];
-    }
-    widths[1] += std::max(0, listWidth - kListChrome - total);
+    for (std::size_t k = 0; k < kColumnCount; ++k) widths[k] = kColumnWidths[k];
+    widths[1] += std::max(0, listWidth - kList.width);
     return widths;
 }
 

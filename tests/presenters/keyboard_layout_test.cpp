@@ -103,19 +103,10 @@ TEST(TransferLayout, TheListTakesTheRoomAndTheRestKeepsItsPlace) {
     EXPECT_EQ(grown.y, kList.y);
     EXPECT_EQ(grown.width, kList.width + 300);
     EXPECT_EQ(grown.height, kList.height + 200);
-    // The columns fill the grown list exactly; only the name column is wider than designed.
     const auto widths = ColumnWidthsFor(grown.width);
-    int total = 0;
     for (std::size_t k = 0; k < kColumnCount; ++k) {
-        total += widths[k];
-        if (k != 1) {
-            EXPECT_EQ(widths[k], kColumnWidths[k]) << k;
-        }
+        EXPECT_EQ(widths[k], kColumnWidths[k] + (k == 1 ? 300 : 0)) << k;
     }
-    EXPECT_GT(widths[1], kColumnWidths[1]);
-    EXPECT_EQ(total, grown.width - kListChrome);
-    // The design's width shows the columns as designed (the trip columns scroll into view).
-    EXPECT_EQ(ColumnWidthsFor(kList.width)[1], kColumnWidths[1]);
     // The outline's pane: under the list, as wide, inside the window, growing only in width.
     const layout::Rect pane = OutlineRect(kGpsLogClient);
     EXPECT_EQ(pane.x, design.x);

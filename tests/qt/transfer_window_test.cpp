@@ -295,13 +295,16 @@ class TransferWindowTest : public QObject {
                                  << QStringList{"Get GPS log data", "&folder path",
                                                 "&list of GPS log data",
                                                 "Select &all※can not select invalid files"}
-                                 << QStringList{"Select", "file name", "size", "new"} << "new";
+                                 << QStringList{"Select", "file name", "size",    "new",
+                                                "Start",  "Duration",  "Distance"}
+                                 << "new";
         QTest::newRow("Japanese")
             << 0x0411
             << QStringList{Utf8("GPSログデータの取得"), Utf8("保存フォルダ(&F)"),
                            Utf8("GPSログデータリスト(&L)"),
                            Utf8("全て選択※無効なファイルは選択できません。(&A)")}
-            << QStringList{Utf8("選択"), Utf8("ファイル名"), Utf8("サイズ"), Utf8("新規")}
+            << QStringList{Utf8("選択"), Utf8("ファイル名"), Utf8("サイズ"), Utf8("新規"),
+                           Utf8("開始"), Utf8("所要時間"),   Utf8("距離")}
             << Utf8("新規");
     }
     void rowsOfAListReplyWithEmptySlots() {
@@ -338,7 +341,7 @@ class TransferWindowTest : public QObject {
         for (int column = 0; column < window.List()->columnCount(); ++column)
             shownHeadings << window.List()->headerItem()->text(column);
         QCOMPARE(shownHeadings, headings);
-        // The four columns fit the list: no horizontal scroll bar, no column cut off.
+        // The columns fit the list: no horizontal scroll bar, no column cut off.
         QVERIFY(!window.List()->horizontalScrollBar()->isVisible());
         int columnsWidth = 0;
         for (int column = 0; column < window.List()->columnCount(); ++column)
@@ -511,12 +514,10 @@ class TransferWindowTest : public QObject {
         QCOMPARE(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
         checkTrips();
         // By distance: the saved logs first, whichever way.
-        list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
         ClickHeading(window, 6);
         QCOMPARE(list->header()->sortIndicatorSection(), 6);
         QCOMPARE((QSet<QString>{list->CellText(0, 1), list->CellText(1, 1)}), saved);
         checkTrips();
-        list->horizontalScrollBar()->setValue(0);
 
         // A saved log selected: its track in the pane, in its colours.
         kvd::OutlinePane* pane = window.Outline();
@@ -529,8 +530,6 @@ class TransferWindowTest : public QObject {
         QVERIFY(PixelsOf(drawn, kvd::OutlinePane::kStartColour) > 10);
         QVERIFY(PixelsOf(drawn, kvd::OutlinePane::kEndColour) > 10);
         QVERIFY(PixelsOf(drawn, kvd::OutlinePane::kLineColour) > 10);
-        window.resize(1000, 480);
-        QTest::qWait(50);
         KeepRendering(window.grab().toImage(),
                       QStringLiteral("transfer_trips_%1").arg(QTest::currentDataTag()));
         // A log not saved has no outline, and nothing is drawn.
