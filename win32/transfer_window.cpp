@@ -228,6 +228,12 @@ layout::transfer::Placement TransferWindow::CurrentPlacement() const {
 
 INT_PTR TransferWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     INT_PTR result = FALSE;
+    // The outline's pane before the buttons, which the shared painting draws.
+    if (message == WM_DRAWITEM &&
+        reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->CtlID == IDC_OUTLINE) {
+        DrawOutline(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
     if (HandlePaintMessage(window_, message, wParam, lParam, banner_, dpi_, result)) return result;
     switch (message) {
         case kTransferOpenedMessage:
@@ -258,12 +264,6 @@ INT_PTR TransferWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam
                                FALSE, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)));
             auto* limits = reinterpret_cast<MINMAXINFO*>(lParam);
             limits->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
-            return TRUE;
-        }
-        case WM_DRAWITEM: {
-            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            if (item->CtlID != IDC_OUTLINE) return FALSE;
-            DrawOutline(*item);
             return TRUE;
         }
         case WM_NOTIFY: {
