@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,7 +51,9 @@ inline constexpr Rect kStatus = UnitRect(7, 97, 160, 27);
 }  // namespace start
 
 namespace transfer {
-inline constexpr Size kGpsLogClient{640, 350};
+// The GPS-log window is as wide as its list's columns need, the trip columns included.
+inline constexpr int kTripColumnsWidth = 124 + 64 + 72;  // start, duration, distance
+inline constexpr Size kGpsLogClient{640 + kTripColumnsWidth, 350};
 inline constexpr Size kUpdateClient{400, 350};
 inline constexpr Rect kHeaderLabel = LabelRect(7, 57, 147, 8);
 inline constexpr Rect kPathLabel = LabelRect(15, 69, 133, 11);
@@ -67,9 +71,16 @@ inline constexpr Rect kSelectAllBox{23, 236, 15, 16};
 inline constexpr Rect kSelectAllLabel{40, 236, 224 + 76, 17};  // reaches to the list
 inline constexpr Rect kDeleteButton = WideButtonRect(146, 174, 69, 14);
 inline constexpr Rect kCloseButton = UnitRect(15, 189, 50, 14);
-inline constexpr Rect kList = UnitRect(228, 0, 180, 217);
-// The list's columns (tick, name, size, "new") and its rows.
-inline constexpr int kColumnWidths[] = {50, 116, 58, 40};
+// The outline of the log selected lies under the list, as wide as it, kOutlineHeight high and
+// kOutlineGap below it; the list gives up that much of its design height.
+inline constexpr int kOutlineHeight = 96;
+inline constexpr int kOutlineGap = 6;
+inline constexpr Rect kList{Units(228), 0, Units(180) + kTripColumnsWidth,
+                            Units(217) - kOutlineHeight - kOutlineGap};
+// The list's columns (tick, name, size, "new", then the trip's start, duration and distance)
+// and its rows.
+inline constexpr int kColumnWidths[] = {50, 116, 58, 40, 124, 64, 72};
+inline constexpr std::size_t kColumnCount = std::size(kColumnWidths);
 inline constexpr int kRowHeight = 18;
 
 // The GPS-log window can be resized and maximised, never below its design: the controls left
@@ -90,11 +101,18 @@ constexpr Rect ListRect(Size client) {
 }
 
 // The columns of a list `listWidth` wide: the name column takes what the design's width lacks.
-constexpr std::array<int, 4> ColumnWidthsFor(int listWidth) {
-    std::array<int, 4> widths{kColumnWidths[0], kColumnWidths[1], kColumnWidths[2],
-                              kColumnWidths[3]};
+// The columns of a list `listWidth` wide: the name column takes what the design's width lacks.
+constexpr std::array<int, kColumnCount> ColumnWidthsFor(int listWidth) {
+    std::array<int, kColumnCount> widths{};
+    for (std::size_t k = 0; k < kColumnCount; ++k) widths[k] = kColumnWidths[k];
     widths[1] += std::max(0, listWidth - kList.width);
     return widths;
+}
+
+// The outline's pane of a window `client` large: under the list, as wide as it.
+constexpr Rect OutlineRect(Size client) {
+    const Rect list = ListRect(client);
+    return {list.x, list.y + list.height + kOutlineGap, list.width, kOutlineHeight};
 }
 
 // The format choice as wide as its widest entry needs (`needed`: text, arrow and edges, in

@@ -30,10 +30,36 @@ CheckList::CheckList(QWidget* parent) : QTreeWidget(parent) {
     setUniformRowHeights(true);
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    header()->setSectionsClickable(false);
+    header()->setSectionsClickable(true);
     header()->setSectionsMovable(false);
     header()->setStretchLastSection(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (m_pfnOnHeading) m_pfnOnHeading(column);
+        // The header turns its arrow on a click by itself; the owner's mark is the one shown.
+        if (m_sortColumn >= 0) {
+            header()->setSortIndicator(m_sortColumn,
+                                       m_bAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        } else {
+            header()->setSortIndicatorShown(false);
+        }
+    });
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!m_bFilling && m_pfnOnSelected) m_pfnOnSelected(SelectedRow());
+    });
+}
+
+void CheckList::SetSortMark(int column, bool ascending) {
+    m_sortColumn = column;
+    m_bAscending = ascending;
+    header()->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+int CheckList::SelectedRow() const {
+    const QList<QTreeWidgetItem*> items = selectedItems();
+    return items.isEmpty() ? -1 : indexOfTopLevelItem(items.first());
 }
 
 void CheckList::Setup(const QStringList& headings, const QStringList& names,
@@ -54,22 +80,25 @@ void CheckList::SetHeadings(const QStringList& headings) {
         setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)]);
 }
 
-void CheckList::SetColumnWidths(const std::array<int, 4>& widths) {
+void CheckList::SetColumnWidths(const std::array<int, kColumns>& widths) {
     for (int column = 0; column < columnCount() && column < static_cast<int>(widths.size());
          ++column)
         setColumnWidth(column, widths[static_cast<std::size_t>(column)]);
 }
 
 void CheckList::RemoveRows() {
+    m_bFilling = true;
     clear();  // also destroys the item widgets, and with them the boxes
+    m_bFilling = false;
     m_pCheckBoxes.clear();
 }
 
 void CheckList::FillRows(const QStringList& names) {
     RemoveRows();
+    m_bFilling = true;
     m_pCheckBoxes.reserve(static_cast<std::size_t>(names.size()));
     for (int row = 0; row < names.size(); ++row) {
-        auto* item = new QTreeWidgetItem(this, {QString(), names[row], QString()});
+        auto* item = new QTreeWidgetItem(this, {QString(), names[row]});
         item->setSizeHint(0, QSize(kColumnWidths[0], kRowHeight));
         QCheckBox* box = nullptr;
         setItemWidget(item, 0, MakeCheckCell(this, box));
@@ -80,6 +109,7 @@ void CheckList::FillRows(const QStringList& names) {
         });
         m_pCheckBoxes.push_back(box);
     }
+    m_bFilling = false;
 }
 
 int CheckList::SetAllChecks(bool checked) {

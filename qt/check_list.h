@@ -18,11 +18,13 @@ class CheckList : public QTreeWidget {
 
   public:
     static constexpr int kRowHeight = layout::transfer::kRowHeight;
-    // Tick, name, size and the narrow "new" mark; together they fit the transfer window's
-    // list (270 pixels with its frame), so that no horizontal scroll bar appears.
-    static constexpr std::array<int, 4> kColumnWidths{
-        layout::transfer::kColumnWidths[0], layout::transfer::kColumnWidths[1],
-        layout::transfer::kColumnWidths[2], layout::transfer::kColumnWidths[3]};
+    // Tick, name, size, the narrow "new" mark, then the trip's start, duration and distance.
+    static constexpr std::size_t kColumns = layout::transfer::kColumnCount;
+    static constexpr std::array<int, kColumns> kColumnWidths = [] {
+        std::array<int, kColumns> widths{};
+        for (std::size_t k = 0; k < kColumns; ++k) widths[k] = layout::transfer::kColumnWidths[k];
+        return widths;
+    }();
     // Where a row's box lies in column 0.
     static constexpr int kCheckBoxLeft = 20;
     static constexpr int kCheckBoxWidth = 18;
@@ -31,6 +33,9 @@ class CheckList : public QTreeWidget {
     using RowInvalidHook = std::function<bool(int row)>;
     // Called after the user toggled the box of a row.
     using CheckChangedHook = std::function<void(int row)>;
+    // A click on a column's heading; the row the user selected (-1: none).
+    using HeadingHook = std::function<void(int column)>;
+    using SelectedHook = std::function<void(int row)>;
 
     explicit CheckList(QWidget* parent = nullptr);
 
@@ -39,7 +44,14 @@ class CheckList : public QTreeWidget {
     // One heading per column, up to kColumnWidths.size().
     void SetHeadings(const QStringList& headings);
     // The columns' widths, as the list's width grows.
-    void SetColumnWidths(const std::array<int, 4>& widths);
+    void SetColumnWidths(const std::array<int, kColumns>& widths);
+    // Heading clicks and selections go to these; neither fires while rows are rebuilt.
+    void SetHeadingHook(HeadingHook hook) { m_pfnOnHeading = std::move(hook); }
+    void SetSelectedHook(SelectedHook hook) { m_pfnOnSelected = std::move(hook); }
+    // The heading's arrow: the column sorted by and which way; none before the first sort.
+    void SetSortMark(int column, bool ascending);
+    // The row selected, or -1.
+    int SelectedRow() const;
     // Rebuilds every row and its box.
     void FillRows(const QStringList& names);
     // Removes every row and its box.
@@ -69,6 +81,11 @@ class CheckList : public QTreeWidget {
     RowInvalidHook m_pfnIsRowInvalid;
     CheckChangedHook m_pfnOnCheckChanged;
     QString m_notice;
+    HeadingHook m_pfnOnHeading;
+    SelectedHook m_pfnOnSelected;
+    bool m_bFilling = false;
+    int m_sortColumn = -1;
+    bool m_bAscending = true;
 };
 
 }  // namespace kvd

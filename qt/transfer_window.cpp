@@ -13,6 +13,7 @@
 #include "qt/artwork.h"
 #include "qt/catalogue_text.h"
 #include "qt/controls.h"
+#include "qt/outline_pane.h"
 #include "transfer/default_paths.h"
 
 namespace kvd {
@@ -34,6 +35,18 @@ CustomButton* MakeButton(QWidget* parent, const QRect& area, MessageEntry text, 
 }
 
 QString Qt8(const std::string& text) { return QString::fromStdString(text); }
+
+// The list's column of each column a heading click sorts by, in the list's order after the
+// tick column.
+constexpr ListColumn kSortColumns[] = {ListColumn::Name,     ListColumn::Size,
+                                       ListColumn::New,      ListColumn::Start,
+                                       ListColumn::Duration, ListColumn::Distance};
+
+int ListIndexOf(ListColumn column) {
+    for (std::size_t k = 0; k < std::size(kSortColumns); ++k)
+        if (kSortColumns[k] == column) return static_cast<int>(k) + 1;
+    return -1;
+}
 
 }  // namespace
 
@@ -87,6 +100,13 @@ void TransferWindow::CreateControls() {
     m_btnClose->SetTexts(close, close);
     m_list = new CheckList(this);
     m_list->setGeometry(ToQRect(design::kList));
+    m_outline = new OutlinePane(this);
+    m_outline->setGeometry(ToQRect(design::OutlineRect(design::kGpsLogClient)));
+    m_list->SetHeadingHook([this](int column) {
+        if (column >= 1 && column <= static_cast<int>(std::size(kSortColumns)))
+            m_presenter.OnHeadingClicked(kSortColumns[static_cast<std::size_t>(column - 1)]);
+    });
+    m_list->SetSelectedHook([this](int row) { m_presenter.OnRowSelected(row); });
     // A label's access key takes the keyboard to the field after it.
     m_labelPath->setBuddy(m_editPath);
     m_labelVoicePath->setBuddy(m_editVoicePath);
@@ -147,6 +167,7 @@ void TransferWindow::resizeEvent(QResizeEvent* event) {
     // The list takes the room beyond the design.
     const layout::Size client{width(), height()};
     m_list->setGeometry(ToQRect(layout::transfer::ListRect(client)));
+    m_outline->setGeometry(ToQRect(layout::transfer::OutlineRect(client)));
     m_list->SetColumnWidths(
         layout::transfer::ColumnWidthsFor(layout::transfer::ListRect(client).width));
 }
@@ -244,6 +265,7 @@ void TransferWindow::SetChoices(TransferControl control, const std::vector<std::
 
 void TransferWindow::SetLayout(TransferWindowMode mode) {
     if (mode != ModeGpsLog) {
+        m_outline->hide();  // no list, no trips
         setFixedSize(kUpdateSize);
         return;
     }
@@ -256,10 +278,39 @@ void TransferWindow::SetLayout(TransferWindowMode mode) {
 }
 
 void TransferWindow::SetListHeadings(const std::vector<std::string>& headings) {
-    QStringList texts;
-    for (const std::string& heading : headings) texts << Qt8(heading);
-    m_list->SetHeadings(texts);
+    m_headings.clear();
+    for (const std::string& heading : headings) m_headings << Qt8(heading);
+    ShowHeadings();
 }
+
+void TransferWindow::SetTripHeadings(const std::vector<std::string>& headings) {
+    m_tripHeadings.clear();
+    for (const std::string& heading : headings) m_tripHeadings << Qt8(heading);
+    ShowHeadings();
+}
+
+void TransferWindow::ShowHeadings() {
+    // The trip columns follow the first four once those have their headings.
+    QStringList texts = m_headings;
+    if (texts.size() == 4) texts << m_tripHeadings;
+    m_list->SetHeadings(texts);
+    m_list->SetColumnWidths(layout::transfer::ColumnWidthsFor(m_list->width()));
+}
+
+void TransferWindow::SetTripTexts(const std::vector<TripTexts>& rows) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const int shown = static_cast<int>(row);
+        m_list->SetCellText(shown, 4, Qt8(rows[row].start));
+        m_list->SetCellText(shown, 5, Qt8(rows[row].duration));
+        m_list->SetCellText(shown, 6, Qt8(rows[row].distance));
+    }
+}
+
+void TransferWindow::SetSortMark(ListColumn column, bool ascending) {
+    m_list->SetSortMark(ListIndexOf(column), ascending);
+}
+
+void TransferWindow::ShowOutline(const OutlinePicture& picture) { m_outline->SetPicture(picture); }
 
 void TransferWindow::SetRows(const std::vector<ListRow>& rows) {
     QStringList names;

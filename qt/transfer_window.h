@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "presenters/connection_check.h"
@@ -36,6 +37,7 @@ namespace kvd {
 class CheckList;
 class CustomButton;
 class DropEdit;
+class OutlinePane;
 
 // Shows the shell's progress dialog over `owner` for `run` and returns when it has closed.
 using ProgressDialogRunner =
@@ -62,6 +64,7 @@ class TransferWindow : public QDialog, public TransferView {
 
     // The controls, for tests and screenshots.
     CheckList* List() const { return m_list; }
+    OutlinePane* Outline() const { return m_outline; }
     DropEdit* PathEdit() const { return m_editPath; }
     DropEdit* VoicePathEdit() const { return m_editVoicePath; }
     QCheckBox* SelectAllBox() const { return m_selectAll; }
@@ -103,6 +106,11 @@ class TransferWindow : public QDialog, public TransferView {
     void SetListNotice(const std::string& text) override;
     void SetNewMarks(const std::vector<bool>& marks, const std::string& mark) override;
     void SetTicks(const std::vector<bool>& ticks) override;
+    void SetTripHeadings(const std::vector<std::string>& headings) override;
+    void SetTripTexts(const std::vector<TripTexts>& rows) override;
+    void SetSortMark(ListColumn column, bool ascending) override;
+    void ShowOutline(const OutlinePicture& picture) override;
+    void ShowHeadings();
     void ShowMessage(const std::string& text, const std::string& detail) override;
     bool ShowMessageOffering(const std::string& text, const std::string& detail,
                              const std::string& offer) override;
@@ -123,6 +131,9 @@ class TransferWindow : public QDialog, public TransferView {
     QPixmap m_banner;
 
     CheckList* m_list = nullptr;
+    OutlinePane* m_outline = nullptr;
+    QStringList m_headings;      // tick, name, size, "new"
+    QStringList m_tripHeadings;  // start, duration, distance
     DropEdit* m_editPath = nullptr;
     DropEdit* m_editVoicePath = nullptr;
     CustomButton* m_btnDelete = nullptr;

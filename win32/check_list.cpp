@@ -168,6 +168,19 @@ void CheckList::SetTicks(const std::vector<bool>& ticks) {
     filling_ = false;
 }
 
+void CheckList::SetSortMark(int column, bool ascending) {
+    HWND header = ListView_GetHeader(list_);
+    const int columns = Header_GetItemCount(header);
+    for (int k = 0; k < columns; ++k) {
+        HDITEMW item{};
+        item.mask = HDI_FORMAT;
+        Header_GetItem(header, k, &item);
+        item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+        if (k == column) item.fmt |= ascending ? HDF_SORTUP : HDF_SORTDOWN;
+        Header_SetItem(header, k, &item);
+    }
+}
+
 int CheckList::RowCount() const { return ListView_GetItemCount(list_); }
 
 void CheckList::SetStateImage(int row, StateImage image) {
@@ -181,8 +194,17 @@ CheckList::StateImage CheckList::StateImageOf(int row) const {
 bool CheckList::OnNotify(const NMHDR& header, LRESULT& result) {
     if (header.hwndFrom != list_) return false;
     result = 0;
+    if (header.code == LVN_COLUMNCLICK) {
+        if (headingClicked_) headingClicked_(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
+        return true;
+    }
     if (header.code != LVN_ITEMCHANGING && header.code != LVN_ITEMCHANGED) return true;
     const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+    const bool selectionChanged = header.code == LVN_ITEMCHANGED &&
+                                  (change.uChanged & LVIF_STATE) != 0 &&
+                                  ((change.uNewState ^ change.uOldState) & LVIS_SELECTED) != 0;
+    if (selectionChanged && !filling_ && selected_)
+        selected_(ListView_GetNextItem(list_, -1, LVNI_SELECTED));
     const bool boxChanged = (change.uChanged & LVIF_STATE) != 0 &&
                             ((change.uNewState ^ change.uOldState) & LVIS_STATEIMAGEMASK) != 0;
     if (!boxChanged || filling_ || change.iItem < 0) return true;

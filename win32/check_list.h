@@ -23,6 +23,9 @@ class CheckList {
   public:
     using MayTick = std::function<bool(int row)>;
     using Ticked = std::function<void(int row, bool ticked)>;
+    // A click on a column's heading; the row the user selected (-1: none).
+    using HeadingClicked = std::function<void(int column)>;
+    using Selected = std::function<void(int row)>;
 
     CheckList() = default;
     ~CheckList();
@@ -31,6 +34,11 @@ class CheckList {
 
     void Attach(HWND list, UINT dpi, MayTick mayTick, Ticked ticked);
     HWND Window() const { return list_; }
+    // Neither fires while the rows are rebuilt.
+    void OnHeadingClicked(HeadingClicked hook) { headingClicked_ = std::move(hook); }
+    void OnSelected(Selected hook) { selected_ = std::move(hook); }
+    // The heading's arrow on `column` (-1: on none), up or down.
+    void SetSortMark(int column, bool ascending);
 
     void SetHeadings(const std::vector<std::wstring>& headings, const int* widths, UINT dpi);
     // Rebuilds every row, unticked; `names` empty gives no rows.
@@ -59,6 +67,8 @@ class CheckList {
     HIMAGELIST boxes_ = nullptr;      // unticked, ticked, refused
     MayTick mayTick_;
     Ticked ticked_;
+    HeadingClicked headingClicked_;
+    Selected selected_;
     bool filling_ = false;  // our own changes are not the user's
     std::wstring notice_;
 };

@@ -31,6 +31,7 @@
 #define IDC_PATH_LABEL 1027
 #define IDC_VOICE_PATH_LABEL 1028
 #define IDC_FORMAT 1030
+#define IDC_OUTLINE 1031
 
 // The progress dialog (Cancel is IDCANCEL).
 #define IDC_PROGRESS_BAR 1005

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "presenters/keyboard.h"
 #include "presenters/window_layout.h"
@@ -88,6 +90,20 @@ int ControlId(TransferControl control) {
 // The wait after the last change of the save folder's field.
 constexpr UINT_PTR kPathSettleTimer = 1;
 
+// The list's column of each column a heading click sorts by, after the tick column.
+constexpr ListColumn kSortColumns[] = {ListColumn::Name,     ListColumn::Size,
+                                       ListColumn::New,      ListColumn::Start,
+                                       ListColumn::Duration, ListColumn::Distance};
+
+// The outline's colours: its lines, a green start and a red end.
+constexpr COLORREF kOutlineBackground = RGB(250, 250, 250);
+constexpr COLORREF kOutlineFrame = RGB(200, 200, 200);
+constexpr COLORREF kOutlineLine = RGB(30, 80, 200);
+constexpr COLORREF kOutlineStart = RGB(0, 160, 0);
+constexpr COLORREF kOutlineEnd = RGB(210, 0, 0);
+constexpr int kOutlineMargin = 8;
+constexpr int kOutlineDot = 4;
+
 bool IsButton(int id) {
     for (int button : kButtons)
         if (button == id) return true;
@@ -160,6 +176,11 @@ void TransferWindow::OnInit() {
     list_.Attach(
         GetDlgItem(window_, IDC_LIST), dpi_, [this](int row) { return presenter_.MayTick(row); },
         [this](int row, bool ticked) { presenter_.OnRowTicked(row, ticked); });
+    list_.OnHeadingClicked([this](int column) {
+        if (column >= 1 && column <= static_cast<int>(std::size(kSortColumns)))
+            presenter_.OnHeadingClicked(kSortColumns[static_cast<size_t>(column - 1)]);
+    });
+    list_.OnSelected([this](int row) { presenter_.OnRowSelected(row); });
     banner_ = LoadBanner();
     LayOut(dpi_);
 }
@@ -170,6 +191,7 @@ void TransferWindow::LayOut(UINT dpi) {
     // The list takes the room the window has beyond its design.
     const layout::Size client = ClientSize();
     PlaceControl(window_, IDC_LIST, layout::transfer::ListRect(client), dpi);
+    PlaceControl(window_, IDC_OUTLINE, layout::transfer::OutlineRect(client), dpi);
     const auto widths = layout::transfer::ColumnWidthsFor(layout::transfer::ListRect(client).width);
     HWND list = GetDlgItem(window_, IDC_LIST);
     for (int column = 0; column < static_cast<int>(widths.size()); ++column)
@@ -206,6 +228,12 @@ layout::transfer::Placement TransferWindow::CurrentPlacement() const {
 
 INT_PTR TransferWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     INT_PTR result = FALSE;
+    // The outline's pane before the buttons, which the shared painting draws.
+    if (message == WM_DRAWITEM &&
+        reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->CtlID == IDC_OUTLINE) {
+        DrawOutline(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
     if (HandlePaintMessage(window_, message, wParam, lParam, banner_, dpi_, result)) return result;
     switch (message) {
         case kTransferOpenedMessage:
@@ -358,6 +386,7 @@ void TransferWindow::SetChoices(TransferControl control, const std::vector<std::
 
 void TransferWindow::SetLayout(TransferWindowMode mode) {
     if (mode != ModeGpsLog) {
+        ShowWindow(GetDlgItem(window_, IDC_OUTLINE), SW_HIDE);  // no list, no trips
         SizeClientArea(window_, layout::transfer::kUpdateClient, dpi_);
         CentreOn(window_, owner_);
         return;
@@ -376,13 +405,90 @@ void TransferWindow::SetLayout(TransferWindowMode mode) {
 }
 
 void TransferWindow::SetListHeadings(const std::vector<std::string>& headings) {
-    std::vector<std::wstring> texts;
-    for (const std::string& heading : headings) texts.push_back(Wide(heading));
-    if (texts.size() > std::size(layout::transfer::kColumnWidths))
-        texts.resize(std::size(layout::transfer::kColumnWidths));
+    headings_.clear();
+    for (const std::string& heading : headings) headings_.push_back(Wide(heading));
+    ShowHeadings();
+}
+
+void TransferWindow::SetTripHeadings(const std::vector<std::string>& headings) {
+    tripHeadings_.clear();
+    for (const std::string& heading : headings) tripHeadings_.push_back(Wide(heading));
+    ShowHeadings();
+}
+
+void TransferWindow::ShowHeadings() {
+    // The trip columns follow the first four once those have their headings.
+    std::vector<std::wstring> texts = headings_;
+    if (texts.size() == 4) texts.insert(texts.end(), tripHeadings_.begin(), tripHeadings_.end());
+    if (texts.size() > layout::transfer::kColumnCount) texts.resize(layout::transfer::kColumnCount);
     const auto widths =
         layout::transfer::ColumnWidthsFor(layout::transfer::ListRect(ClientSize()).width);
     list_.SetHeadings(texts, widths.data(), dpi_);
+}
+
+void TransferWindow::SetTripTexts(const std::vector<TripTexts>& rows) {
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const int shown = static_cast<int>(row);
+        list_.SetCell(shown, 4, Wide(rows[row].start));
+        list_.SetCell(shown, 5, Wide(rows[row].duration));
+        list_.SetCell(shown, 6, Wide(rows[row].distance));
+    }
+}
+
+void TransferWindow::SetSortMark(ListColumn column, bool ascending) {
+    int index = -1;
+    for (size_t k = 0; k < std::size(kSortColumns); ++k)
+        if (kSortColumns[k] == column) index = static_cast<int>(k) + 1;
+    list_.SetSortMark(index, ascending);
+}
+
+void TransferWindow::ShowOutline(const OutlinePicture& picture) {
+    outline_ = picture;
+    InvalidateRect(GetDlgItem(window_, IDC_OUTLINE), nullptr, TRUE);
+}
+
+void TransferWindow::DrawOutline(const DRAWITEMSTRUCT& item) const {
+    HDC dc = item.hDC;
+    const RECT& area = item.rcItem;
+    HBRUSH background = CreateSolidBrush(kOutlineBackground);
+    FillRect(dc, &area, background);
+    DeleteObject(background);
+    HBRUSH frame = CreateSolidBrush(kOutlineFrame);
+    FrameRect(dc, &area, frame);
+    DeleteObject(frame);
+    if (outline_.Empty()) return;
+
+    const double width = area.right - area.left;
+    const double height = area.bottom - area.top;
+    const double margin = Scaled(kOutlineMargin, dpi_);
+    const auto at = [&](const OutlinePicture::Point& point) {
+        const OutlinePicture::Point pixel = outline_.InPane(point, width, height, margin);
+        return POINT{area.left + static_cast<LONG>(pixel.x + 0.5),
+                     area.top + static_cast<LONG>(pixel.y + 0.5)};
+    };
+    HPEN pen = CreatePen(PS_SOLID, std::max(1, Scaled(2, dpi_) * 3 / 4), kOutlineLine);
+    HGDIOBJ previousPen = SelectObject(dc, pen);
+    std::vector<POINT> points;
+    for (const auto& line : outline_.lines) {
+        points.clear();
+        for (const auto& point : line) points.push_back(at(point));
+        if (points.size() == 1) points.push_back(points.front());
+        if (!points.empty()) Polyline(dc, points.data(), static_cast<int>(points.size()));
+    }
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    DeleteObject(pen);
+    const int dot = Scaled(kOutlineDot, dpi_);
+    // The end first: a trip that comes back where it began shows its start.
+    for (const auto& [point, colour] :
+         {std::pair{outline_.end, kOutlineEnd}, std::pair{outline_.start, kOutlineStart}}) {
+        HBRUSH brush = CreateSolidBrush(colour);
+        HGDIOBJ previousBrush = SelectObject(dc, brush);
+        const POINT centre = at(point);
+        Ellipse(dc, centre.x - dot, centre.y - dot, centre.x + dot + 1, centre.y + dot + 1);
+        SelectObject(dc, previousBrush);
+        DeleteObject(brush);
+    }
+    SelectObject(dc, previousPen);
 }
 
 void TransferWindow::SetRows(const std::vector<ListRow>& rows) {

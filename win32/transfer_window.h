@@ -64,6 +64,12 @@ class TransferWindow final : public DialogWindow, public TransferView {
     void SetListNotice(const std::string& text) override;
     void SetNewMarks(const std::vector<bool>& marks, const std::string& mark) override;
     void SetTicks(const std::vector<bool>& ticks) override;
+    void SetTripHeadings(const std::vector<std::string>& headings) override;
+    void SetTripTexts(const std::vector<TripTexts>& rows) override;
+    void SetSortMark(ListColumn column, bool ascending) override;
+    void ShowOutline(const OutlinePicture& picture) override;
+    void ShowHeadings();
+    void DrawOutline(const DRAWITEMSTRUCT& item) const;
     void ShowMessage(const std::string& text, const std::string& detail) override;
     bool ShowMessageOffering(const std::string& text, const std::string& detail,
                              const std::string& offer) override;
@@ -79,6 +85,9 @@ class TransferWindow final : public DialogWindow, public TransferView {
     HWND owner_;
     TransferPresenter presenter_;
     CheckList list_;
+    std::vector<std::wstring> headings_;      // tick, name, size, "new"
+    std::vector<std::wstring> tripHeadings_;  // start, duration, distance
+    OutlinePicture outline_;                  // of the row selected
     HBITMAP banner_ = nullptr;
     UINT dpi_ = 96;
     int formatWidth_ = 0;     // what the format choice's widest entry needs, at 96 dpi

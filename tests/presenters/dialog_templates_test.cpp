@@ -79,6 +79,7 @@ std::vector<Expected> ExpectedTexts() {
         {"IDD_TRANSFER", "IDC_DELETE", Catalogue(MsgDeleteSelected)},
         {"IDD_TRANSFER", "IDCANCEL", Catalogue(MsgClose)},
         {"IDD_TRANSFER", "IDC_LIST", kNoText},
+        {"IDD_TRANSFER", "IDC_OUTLINE", kNoText},
         {"IDD_PROGRESS", "CAPTION", kTextStarting},
         {"IDD_PROGRESS", "IDC_PROGRESS_MESSAGE", kTextStarting},
         {"IDD_PROGRESS", "IDC_PROGRESS_BAR", kNoText},

@@ -104,10 +104,20 @@ TEST(TransferLayout, TheListTakesTheRoomAndTheRestKeepsItsPlace) {
     EXPECT_EQ(grown.width, kList.width + 300);
     EXPECT_EQ(grown.height, kList.height + 200);
     const auto widths = ColumnWidthsFor(grown.width);
-    EXPECT_EQ(widths[0], kColumnWidths[0]);
-    EXPECT_EQ(widths[1], kColumnWidths[1] + 300);
-    EXPECT_EQ(widths[2], kColumnWidths[2]);
-    EXPECT_EQ(widths[3], kColumnWidths[3]);
+    for (std::size_t k = 0; k < kColumnCount; ++k) {
+        EXPECT_EQ(widths[k], kColumnWidths[k] + (k == 1 ? 300 : 0)) << k;
+    }
+    // The outline's pane: under the list, as wide, inside the window, growing only in width.
+    const layout::Rect pane = OutlineRect(kGpsLogClient);
+    EXPECT_EQ(pane.x, design.x);
+    EXPECT_EQ(pane.width, design.width);
+    EXPECT_EQ(pane.y, design.y + design.height + kOutlineGap);
+    EXPECT_LE(pane.y + pane.height, kGpsLogClient.height);
+    const layout::Rect grownPane =
+        OutlineRect({kGpsLogClient.width + 300, kGpsLogClient.height + 200});
+    EXPECT_EQ(grownPane.width, grown.width);
+    EXPECT_EQ(grownPane.height, pane.height);
+    EXPECT_EQ(grownPane.y, grown.y + grown.height + kOutlineGap);
     // Smaller than the design (a window manager's wish): the design stands.
     const layout::Rect small = ListRect({200, 100});
     EXPECT_EQ(small.width, kList.width);

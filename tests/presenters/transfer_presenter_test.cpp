@@ -543,7 +543,9 @@ TEST(TransferPresenter, TheWindowsSizeIsKeptForItsNextOpening) {
     EXPECT_EQ(reopened.WindowPlacement(), (Placement{{900, 600}, true}));
     // A window made smaller than the design by its system is kept at the design.
     reopened.OnWindowClosing({{300, 200}, false});
-    EXPECT_EQ(ReadWindowSize(bench.current()), "640x350");
+    EXPECT_EQ(ReadWindowSize(bench.current()),
+              std::to_string(layout::transfer::kGpsLogClient.width) + "x" +
+                  std::to_string(layout::transfer::kGpsLogClient.height));
 
     // Damaged by hand: the design again.
     std::string error;

@@ -8,15 +8,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "devicelink/devicelink.h"
@@ -24,6 +29,7 @@
 #include "presenters/desktop_texts.h"
 #include "presenters/presenters.h"
 #include "qt/controls.h"
+#include "qt/outline_pane.h"
 #include "qt/progress_dialog.h"
 #include "qt_test_support.h"
 #include "support/flock_command.h"
@@ -243,6 +249,33 @@ void KeepRendering(const QImage& image, const QString& name) {
     if (!folder.isEmpty()) image.save(QDir(folder).filePath(name + ".png"));
 }
 
+// Pixels of `image` within a few steps of `colour`.
+int PixelsOf(const QImage& image, const QColor& colour) {
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 24 &&
+                std::abs(pixel.green() - colour.green()) < 24 &&
+                std::abs(pixel.blue() - colour.blue()) < 24)
+                ++count;
+        }
+    return count;
+}
+
+// Clicks a row's name, as a user selects it.
+void SelectRow(const TransferWindow& window, int row) {
+    kvd::CheckList* list = window.List();
+    const QRect cell = list->visualRect(list->model()->index(row, 1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+void ClickHeading(const TransferWindow& window, int column) {
+    QHeaderView* header = window.List()->header();
+    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+}
+
 }  // namespace
 
 class TransferWindowTest : public QObject {
@@ -262,13 +295,16 @@ class TransferWindowTest : public QObject {
                                  << QStringList{"Get GPS log data", "&folder path",
                                                 "&list of GPS log data",
                                                 "Select &all※can not select invalid files"}
-                                 << QStringList{"Select", "file name", "size", "new"} << "new";
+                                 << QStringList{"Select", "file name", "size",    "new",
+                                                "Start",  "Duration",  "Distance"}
+                                 << "new";
         QTest::newRow("Japanese")
             << 0x0411
             << QStringList{Utf8("GPSログデータの取得"), Utf8("保存フォルダ(&F)"),
                            Utf8("GPSログデータリスト(&L)"),
                            Utf8("全て選択※無効なファイルは選択できません。(&A)")}
-            << QStringList{Utf8("選択"), Utf8("ファイル名"), Utf8("サイズ"), Utf8("新規")}
+            << QStringList{Utf8("選択"), Utf8("ファイル名"), Utf8("サイズ"), Utf8("新規"),
+                           Utf8("開始"), Utf8("所要時間"),   Utf8("距離")}
             << Utf8("新規");
     }
     void rowsOfAListReplyWithEmptySlots() {
@@ -305,7 +341,7 @@ class TransferWindowTest : public QObject {
         for (int column = 0; column < window.List()->columnCount(); ++column)
             shownHeadings << window.List()->headerItem()->text(column);
         QCOMPARE(shownHeadings, headings);
-        // The four columns fit the list: no horizontal scroll bar, no column cut off.
+        // The columns fit the list: no horizontal scroll bar, no column cut off.
         QVERIFY(!window.List()->horizontalScrollBar()->isVisible());
         int columnsWidth = 0;
         for (int column = 0; column < window.List()->columnCount(); ++column)
@@ -424,6 +460,83 @@ class TransferWindowTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(NewRows(window), QStringLiteral("1100000000"), 5000);
         window.PathEdit()->setText(out);  // as a drop sets it
         QTRY_COMPARE_WITH_TIMEOUT(NewRows(window), QStringLiteral("0000000000"), 5000);
+    }
+
+    // After a get of two logs out of three: their trip columns are filled and the others'
+    // empty; a heading click sorts, a second turns the order round, the trips staying with
+    // their rows; a saved log selected draws its outline, a new one none.
+    void tripColumnsSortingAndTheOutline_data() {
+        QTest::addColumn<int>("langId");
+        QTest::addColumn<QStringList>("headings");
+        QTest::newRow("English") << 0x0409 << QStringList{"Start", "Duration", "Distance"};
+        QTest::newRow("Japanese") << 0x0411
+                                  << QStringList{Utf8("開始"), Utf8("所要時間"), Utf8("距離")};
+    }
+    void tripColumnsSortingAndTheOutline() {
+        QFETCH(int, langId);
+        QFETCH(QStringList, headings);
+        LanguageScope language(static_cast<uint16_t>(langId));
+        Bench bench({"--trips", "3", "--fixes", "120"});
+        TransferWindow& window = bench.window();
+        kvd::CheckList* list = window.List();
+        QCOMPARE(list->columnCount(), 7);
+        for (int column = 0; column < 3; ++column)
+            QCOMPARE(list->headerItem()->text(4 + column), headings[column]);
+        window.PathEdit()->setText(bench.folder("out"));
+        const QStringList names = RowNames(window);
+        const QSet<QString> saved{names[0], names[2]};
+        bench.Tick(0);
+        bench.Tick(2);
+        QTest::mouseClick(window.GetButton(), Qt::LeftButton);
+        QCOMPARE(bench.prompts.boxes.size(), 1);
+
+        const auto checkTrips = [&] {
+            for (int row = 0; row < list->RowCount(); ++row) {
+                const bool isSaved = saved.contains(list->CellText(row, 1));
+                for (int column = 4; column < 7; ++column)
+                    QVERIFY2(list->CellText(row, column).isEmpty() != isSaved,
+                             qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
+            }
+        };
+        checkTrips();
+        QVERIFY(list->CellText(0, 6).contains("km"));
+
+        // By name, then the other way: the logs turned round, the empty slots still last.
+        QStringList logs = names.filter(QRegularExpression("."));
+        std::sort(logs.begin(), logs.end());
+        ClickHeading(window, 1);
+        QCOMPARE(RowNames(window).mid(0, logs.size()), logs);
+        QCOMPARE(list->header()->sortIndicatorSection(), 1);
+        QCOMPARE(list->header()->sortIndicatorOrder(), Qt::AscendingOrder);
+        ClickHeading(window, 1);
+        std::reverse(logs.begin(), logs.end());
+        QCOMPARE(RowNames(window).mid(0, logs.size()), logs);
+        QCOMPARE(list->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+        checkTrips();
+        // By distance: the saved logs first, whichever way.
+        ClickHeading(window, 6);
+        QCOMPARE(list->header()->sortIndicatorSection(), 6);
+        QCOMPARE((QSet<QString>{list->CellText(0, 1), list->CellText(1, 1)}), saved);
+        checkTrips();
+
+        // A saved log selected: its track in the pane, in its colours.
+        kvd::OutlinePane* pane = window.Outline();
+        QVERIFY(pane->isVisible());
+        QVERIFY(pane->Picture().Empty());
+        QCOMPARE(PixelsOf(pane->grab().toImage(), kvd::OutlinePane::kStartColour), 0);
+        SelectRow(window, 0);
+        QVERIFY(!pane->Picture().Empty());
+        const QImage drawn = pane->grab().toImage();
+        QVERIFY(PixelsOf(drawn, kvd::OutlinePane::kStartColour) > 10);
+        QVERIFY(PixelsOf(drawn, kvd::OutlinePane::kEndColour) > 10);
+        QVERIFY(PixelsOf(drawn, kvd::OutlinePane::kLineColour) > 10);
+        KeepRendering(window.grab().toImage(),
+                      QStringLiteral("transfer_trips_%1").arg(QTest::currentDataTag()));
+        // A log not saved has no outline, and nothing is drawn.
+        SelectRow(window, 2);
+        QVERIFY(!saved.contains(list->CellText(2, 1)));
+        QVERIFY(pane->Picture().Empty());
+        QCOMPARE(PixelsOf(pane->grab().toImage(), kvd::OutlinePane::kStartColour), 0);
     }
 
     void getOfTwoTickedRows_data() {
