@@ -158,7 +158,9 @@ TEST(AutoSave, TheMenuStopsASaveUnderWayAndWhatItSavedStays) {
     std::string error;
     ASSERT_TRUE(WriteAutoSave(desk.work, true, error)) << error;
     Plug plug;
-    plug.In({"--trips", "3", "--fixes", "200", "--baud", "38400"});  // about a second a log
+    // The second log stalls at its second block, so the menu's stop always finds it on its
+    // way, however slowly a loaded machine runs the test.
+    plug.In({"--trips", "3", "--fixes", "200", "--baud", "38400", "--fault", "stall:2@GetLog 1"});
     test::TempDir runtime;
     InstanceLock lock(runtime.path());
     FakeSessionView tray;
@@ -166,7 +168,7 @@ TEST(AutoSave, TheMenuStopsASaveUnderWayAndWhatItSavedStays) {
     EXPECT_TRUE(session.AutoSaveOn());
     Dialog dialog(tray, session, desk.Context(), plug);
     dialog.Identify();
-    // The first log's file is there: the menu turns saving off while the next is on its way.
+    // The first log's file is there: the menu turns saving off while the next is stalled.
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (desk.Saved().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
