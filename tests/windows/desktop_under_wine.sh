@@ -542,7 +542,9 @@ update_scenario() {  # LC_ALL
 # --- the run -------------------------------------------------------------------------------------
 
 started=$(xs_now)
-xs_start_server 1280x1024
+# A screen a 150 % scale usually has: at 144 dpi the GPS-log window is 1350 pixels wide, and
+# maximising it must leave room to grow.
+xs_start_server 1920x1080
 WS_SERVER_LOG=$scratch/wineserver.log ws_prepare_prefix || fail "the prefix was not prepared"
 XS_TRAY_LOG=$scratch/trayer.log xs_start_tray || fail "no tray host"
 reference_kml C.UTF-8 "$scratch/reference-C"
