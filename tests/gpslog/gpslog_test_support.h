@@ -63,23 +63,6 @@ inline std::string KmlTextOf(const std::vector<uint8_t>& logBytes,
     return DecodeUtf16Le(sink.bytes());
 }
 
-// The GPX text of a log, its track named as the log.
-inline std::string GpxTextOf(const std::vector<uint8_t>& logBytes,
-                             std::string_view name = "0601.LOG",
-                             const DocumentLocale& locale = {}) {
-    std::string error;
-    const auto image = GpsLogImage::Open(logBytes, error, locale);
-    if (!image) {
-        ADD_FAILURE() << "log rejected: " << error;
-        return {};
-    }
-    MemorySink sink;
-    TextSink out(sink, TextEncoding::Utf8);
-    WriteGpxDocument(*image, name, out);
-    EXPECT_TRUE(out.Finish(error)) << error;
-    return {sink.bytes().begin(), sink.bytes().end()};
-}
-
 // The UTF-8 text of a log as a document writer writes it: write(const GpsLogImage&, TextSink&).
 template <typename Write>
 std::string Utf8TextOf(const std::vector<uint8_t>& logBytes, Write&& write,
@@ -95,6 +78,16 @@ std::string Utf8TextOf(const std::vector<uint8_t>& logBytes, Write&& write,
     write(*image, out);
     EXPECT_TRUE(out.Finish(error)) << error;
     return {sink.bytes().begin(), sink.bytes().end()};
+}
+
+// The GPX text of a log, its track named as the log.
+inline std::string GpxTextOf(const std::vector<uint8_t>& logBytes,
+                             std::string_view name = "0601.LOG",
+                             const DocumentLocale& locale = {}) {
+    return Utf8TextOf(
+        logBytes,
+        [name](const GpsLogImage& image, TextSink& out) { WriteGpxDocument(image, name, out); },
+        locale);
 }
 
 #ifdef KVD_TEST_HAS_PUGIXML
