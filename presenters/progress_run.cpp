@@ -103,6 +103,10 @@ void ProgressRun::Post(std::optional<Report_> report, bool finished) {
     bool wake = false;
     {
         const std::lock_guard<std::mutex> guard(lock_);
+        if (report) {
+            report->index = itemIndex_;
+            report->count = itemCount_;
+        }
         if (report && whole_) {
             // Every report is taken, even those the screen never shows: the run's time is
             // the sum of its items'.
@@ -162,16 +166,12 @@ void ProgressRun::OnWake() {
     std::optional<Report_> report;
     std::optional<std::string> notice;
     bool finished = false;
-    int index = 0;
-    int count = 0;
     {
         const std::lock_guard<std::mutex> guard(lock_);
         report.swap(latest_);
         notice.swap(notice_);
         finished = finished_;
         wakePending_ = false;
-        index = itemIndex_;
-        count = itemCount_;
     }
     if (report) {
         const std::string message =
@@ -182,8 +182,9 @@ void ProgressRun::OnWake() {
         std::string caption = FileNameText(report->fileName) + " " +
                               std::string(MessageText(action, language_)) + " " +
                               std::to_string(report->itemPercent) + " %";
-        if (count > 1)
-            caption += " (" + std::to_string(index) + " / " + std::to_string(count) + ")";
+        if (report->count > 1)
+            caption +=
+                " (" + std::to_string(report->index) + " / " + std::to_string(report->count) + ")";
         view_->ShowReport(report->percent, message, caption);
     }
     if (notice) view_->ShowMessage(*notice);

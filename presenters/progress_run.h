@@ -128,6 +128,8 @@ class ProgressRun {
         double elapsedSeconds = 0;
         double estimatedTotalSeconds = 0;
         int32_t mode = 0;
+        int index = 0;  // the item it belongs to, of count: the screen may show it later
+        int count = 0;
     };
     void Post(std::optional<Report_> report, bool finished);
 

@@ -154,11 +154,6 @@ TEST(AutoSave, TurnedOnFromTheMenuItSavesWhatTheFolderLacksOncePerPlugInAndDelet
 }
 
 TEST(AutoSave, TheMenuStopsASaveUnderWayAndWhatItSavedStays) {
-#if defined(__SANITIZE_THREAD__)
-    // Under the thread checker this stop has hung past the test's time-out, while it ends in
-    // under two seconds in the other builds; skipped there until that is understood.
-    GTEST_SKIP() << "hangs under the thread checker: under investigation";
-#endif
     Desk desk;
     std::string error;
     ASSERT_TRUE(WriteAutoSave(desk.work, true, error)) << error;
@@ -173,11 +168,16 @@ TEST(AutoSave, TheMenuStopsASaveUnderWayAndWhatItSavedStays) {
     EXPECT_TRUE(session.AutoSaveOn());
     Dialog dialog(tray, session, desk.Context(), plug);
     dialog.Identify();
-    // The first log's file is there: the menu turns saving off while the next is stalled.
+    // The first log's file is there and its record written (no temporary file of either is
+    // left): the menu turns saving off while the next is stalled.
+    const auto firstLogDone = [&desk] {
+        const auto saved = desk.Saved();
+        return saved.size() == 1 && saved.begin()->first.front() != '.';
+    };
     const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (desk.Saved().empty() && std::chrono::steady_clock::now() < deadline)
+    while (!firstLogDone() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(5ms);
-    ASSERT_EQ(desk.Saved().size(), 1u);
+    ASSERT_TRUE(firstLogDone()) << ::testing::PrintToString(test::NamesIn(desk.saves));
     session.OnAutoSaveChosen(false);
     ASSERT_TRUE(dialog.view.RunPosted(10s));
     EXPECT_FALSE(dialog.presenter.IsArrivalWorking());

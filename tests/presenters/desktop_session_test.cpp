@@ -106,6 +106,22 @@ TEST(ProgressRun, TheBarAndTheTimeCoverTheRunTheCaptionTheLog) {
     EXPECT_EQ(loop.lastMessage, "Please wait 75 %\n\nSpent time：4 s  Estimated time：4 s");
 }
 
+TEST(ProgressRun, AReportShownLateStillNamesTheLogItBelongsTo) {
+    // The worker moves on to the second log before the screen takes the first log's last
+    // report: the caption and the bar still speak of the first.
+    CancelRequest cancel;
+    ProgressRun run(ProgressStyle::Percent(), cancel, kLangIdEnglishUs);
+    run.SetItemSizes({100, 100});
+    test::ProgressLoop loop;
+    loop.Run(run, [&] {
+        run.SetItem(1, 2);
+        ProgressRun::Report(&run, 90, "0601.LOG", 4, 5, ReceiveToMemory);
+        run.SetItem(2, 2);
+    });
+    EXPECT_EQ(loop.shown,
+              (std::vector<std::string>{"report 45 | 0601.LOG Getting 90 % (1 / 2)", "fill"}));
+}
+
 TEST(ProgressRun, CancelReachesOnlyARunThatMayBeCancelled) {
     for (const bool cancellable : {true, false}) {
         SCOPED_TRACE(cancellable);
