@@ -101,7 +101,6 @@ constexpr Rect ListRect(Size client) {
 }
 
 // The columns of a list `listWidth` wide: the name column takes what the design's width lacks.
-// The columns of a list `listWidth` wide: the name column takes what the design's width lacks.
 constexpr std::array<int, kColumnCount> ColumnWidthsFor(int listWidth) {
     std::array<int, kColumnCount> widths{};
     for (std::size_t k = 0; k < kColumnCount; ++k) widths[k] = kColumnWidths[k];

@@ -98,6 +98,7 @@ std::string ControlName(const std::string& role, int id, const std::string& clas
         {"transfer", IDC_DELETE, "delete"},
         {"transfer", IDCANCEL, "close"},
         {"transfer", IDC_LIST, "list"},
+        {"transfer", IDC_OUTLINE, "outline"},
         {"progress", IDC_PROGRESS_MESSAGE, "message"},
         {"progress", IDC_PROGRESS_BAR, "bar"},
         {"progress", IDCANCEL, "cancel"},
@@ -112,14 +113,21 @@ std::string ControlName(const std::string& role, int id, const std::string& clas
     return "id" + std::to_string(id);
 }
 
+// A row's box, its tick, whether it takes one, then the texts of its columns as shown: the
+// name, size, "new", and the trip's start, duration and distance.
 void ReportRows(HWND window, HWND list, std::string& out) {
     const int count = ListView_GetItemCount(list);
+    const int columns = Header_GetItemCount(ListView_GetHeader(list));
     for (int row = 0; row < count; ++row) {
-        wchar_t name[256] = {};
-        ListView_GetItemText(list, row, 1, name, 256);
         out += "row\t" + Hex(window) + "\t" + std::to_string(row) + "\t" +
                Area(RowCheckBoxRect(list, row)) + "\t" + (IsRowTicked(list, row) ? "1" : "0") +
-               "\t" + (IsRowRefused(list, row) ? "0" : "1") + "\t" + Utf8(name) + "\n";
+               "\t" + (IsRowRefused(list, row) ? "0" : "1");
+        for (int column = 1; column < columns; ++column) {
+            wchar_t text[256] = {};
+            ListView_GetItemText(list, row, column, text, 256);
+            out += "\t" + Utf8(text);
+        }
+        out += "\n";
     }
 }
 

@@ -100,10 +100,11 @@ ws_control_field() {
 # Whether a control's field has a value: ws_control_is start mode enabled 1.
 ws_control_is() { [[ $(ws_control_field "$1" "$2" "$3") == "$4" ]]; }
 
-# A list row's field in the transfer window: x y w h checked enabled name.
+# A list row's field in the transfer window: x y w h checked enabled, then its columns' texts:
+# name size new start duration distance.
 ws_row_field() {
   ws_layout | awk -F'\t' -v index_="$1" -v field="$2" '
-    BEGIN { split("x y w h checked enabled name", names, " ")
+    BEGIN { split("x y w h checked enabled name size new start duration distance", names, " ")
             for (i in names) column[names[i]] = i + 3 }
     $1 == "window" && $3 == "transfer" && $8 == 1 { window = $2 }
     $1 == "row" { value[$2 SUBSEP $3] = $column[field]; seen[$2 SUBSEP $3] = 1 }

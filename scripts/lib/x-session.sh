@@ -78,6 +78,21 @@ xs_pixel() {
     sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tail -1
 }
 
+# How many pixels of a window (or of the whole screen: root), in an area WxH+X+Y when given,
+# are exactly the colour RRGGBB.
+xs_colour_count() {
+  import -window "$1" -depth 8 ${3:+-crop "$3"} png:- 2>/dev/null |
+    convert - +repage -fill black +opaque "#$2" -fill white -opaque "#$2" \
+      -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
+# How many pixels of a window's area WxH+X+Y are darker than mid-grey: the ink of a text.
+xs_ink_count() {
+  import -window "$1" -depth 8 -crop "$2" png:- 2>/dev/null |
+    convert - +repage -colorspace gray -threshold 50% -negate \
+      -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+}
+
 # Clicks at a point of a window, then moves the pointer out of the way (a resting pointer
 # lights a button up after a moment).
 xs_click() {

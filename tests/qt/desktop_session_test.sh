@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real kvd2730 from start to end on a private X server with a tray host, the virtual
 # device in a process of its own: wait for the GPS button, open the transfer window, get two
-# logs, delete one, unplug and plug the device, the keyboard after the window closed, try a
+# logs and see their trips and a track, delete one, unplug and plug the device, the keyboard after the window closed, try a
 # second copy, end from the tray menu during a get; then saving on plug-in, and the start
 # dialog at a 1.5 scale factor.
 # Usage: desktop_session_test.sh KVD2730 KVD2730-SIM
@@ -35,6 +35,10 @@ took() { echo "ok ($(($(xs_now) - $1)) ms)"; }
 gps_button=(175 100)       # start dialog: GPS log data
 gps_fill=(130 90)          # a point of its fill, clear of its text
 row_box_x=369              # transfer window: check box of row r at (369, 27 + 18 r)
+row_name_x=440             # and a point of its name, which selects the row
+trip_start_column=(608 118) # the trip's start column: its left edge and width
+outline_area=530x96+342+229 # the outline of the selected log's track, under the list
+outline_colours=(1E50C8 00A000 D20000)  # its line, start and end
 get_button=(270 161)
 delete_button=(270 271)
 disabled_fill=ECECEC
@@ -77,7 +81,7 @@ open_transfer_window() {  # sets window; the list is fetched once the window sho
     fail "the list was not fetched after the window showed"
 }
 
-xs_start_server 800x600
+xs_start_server 1024x768
 XS_TRAY_LOG=$scratch/trayer.log xs_start_tray || fail "no tray host"
 
 step "start"
@@ -115,6 +119,28 @@ for file in "${kml[@]}"; do
   head -c 2 "$file" | od -An -tx1 | grep -q 'ff fe' || fail "$file is not UTF-16LE"
   if command -v xmllint >/dev/null; then xmllint --noout "$file" || fail "$file is not XML"; fi
 done
+took "$t"
+
+step "the saved logs show their trips, a selected one its track"
+t=$(xs_now)
+# The pixels of each of the track's colours in the outline pane: "line start end".
+outline_pixels() {
+  local colour counts=()
+  for colour in "${outline_colours[@]}"; do
+    counts+=("$(xs_colour_count "$window" "$colour" "$outline_area")")
+  done
+  echo "${counts[*]}"
+}
+# The ink of a row's start column: a text there, or none.
+start_ink() { xs_ink_count "$window" "${trip_start_column[1]}x12+${trip_start_column[0]}+$((21 + 18 * $1))"; }
+xs_click "$window" "$row_name_x" 63  # row 2: never saved
+xs_wait 3000 '[[ $(outline_pixels) == "0 0 0" ]]' || fail "a log not saved shows a track: $(outline_pixels)"
+xs_click "$window" "$row_name_x" 27  # row 0: saved
+xs_wait 3000 'read -r line begin end <<<"$(outline_pixels)"; ((line > 20 && begin > 4 && end > 4))' ||
+  fail "the saved log's track is not drawn (line, start, end pixels: $(outline_pixels))"
+(($(start_ink 1) > 20)) || fail "saved row 1 shows no start ($(start_ink 1) dark pixels)"
+(($(start_ink 2) == 0)) || fail "row 2, not saved, shows a start ($(start_ink 2) dark pixels)"
+echo -n "track $(outline_pixels), start ink $(start_ink 1)/$(start_ink 2); "
 took "$t"
 
 step "files tidied away: the delete asks first, Cancel keeps both"

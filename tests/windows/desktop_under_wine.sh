@@ -88,11 +88,27 @@ reference_kml() {  # LC_ALL FOLDER
   xs_wait 5000 '(($(wc -l <"$scratch/reference-sim.out") > 0))' ||
     fail "the reference device did not start"
   pty=$(head -n 1 "$scratch/reference-sim.out")
-  env LC_ALL="$1" "$linux_cli" --port "$pty" --offline get 0 1 2 -o "$2" >/dev/null \
+  env LC_ALL="$1" "$linux_cli" --port "$pty" --offline get 0 1 2 --keep-raw -o "$2" >/dev/null \
     2>"$scratch/reference-cli.err" ||
     fail "the Linux CLI did not get the reference logs"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
+}
+
+# A log's trip as the Linux CLI reads it from the raw log: "start|duration|distance".
+trip_of() {  # FOLDER NAME
+  "$linux_cli" info "$1/$2" | awk 'NR == 2 { print $2 " " $3 "|" $6 "|" $7 " " $8 }'
+}
+
+# The track's colours in the outline pane: its line, the start and the end.
+outline_colours=(1E50C8 00A000 D20000)
+# How many pixels of each of those the pane shows, "line start end".
+outline_pixels() {
+  local area colour counts=()
+  area="$(ws_control_field transfer outline w)x$(ws_control_field transfer outline h)+"
+  area+="$(ws_control_field transfer outline x)+$(ws_control_field transfer outline y)"
+  for colour in "${outline_colours[@]}"; do counts+=("$(xs_colour_count root "$colour" "$area")"); done
+  echo "${counts[*]}"
 }
 
 # --- the program ---------------------------------------------------------------------------------
@@ -324,6 +340,26 @@ scenario() {  # LC_ALL DPI
     cmp -s "$run/saves/$kml" "$reference/$kml" || fail "$kml differs from the Linux CLI's"
   done
   [[ -s $run/saves/.kvd2730-saved ]] || fail "the save folder keeps no record of its logs"
+  took "$t"
+
+  step "the saved logs show their trips, a selected one its track"
+  t=$(xs_now)
+  local row shown want
+  for row in 0 1; do
+    want=$(trip_of "$reference" "${names[row]}")
+    shown="$(ws_row_field $row start)|$(ws_row_field $row duration)|$(ws_row_field $row distance)"
+    [[ $shown == "$want" ]] || fail "row $row shows the trip '$shown', the Linux CLI reads '$want'"
+  done
+  [[ -z "$(ws_row_field 2 start)$(ws_row_field 2 duration)$(ws_row_field 2 distance)" ]] ||
+    fail "row 2, not saved, shows a trip: $(ws_row_field 2 start)"
+  ws_click_row_name 2 || fail "no row 2"
+  xs_wait 3000 '[[ $(outline_pixels) == "0 0 0" ]]' ||
+    fail "a log not saved shows a track: $(outline_pixels)"
+  ws_click_row_name 0 || fail "no row 0"
+  local line start end
+  xs_wait 3000 'read -r line start end <<<"$(outline_pixels)"; ((line > 50 && start > 4 && end > 4))' ||
+    fail "the saved log's track is not drawn (line, start, end pixels: $(outline_pixels))"
+  echo -n "track $(outline_pixels); "
   took "$t"
 
   step "a file tidied away: the delete asks first, Cancel keeps it"
