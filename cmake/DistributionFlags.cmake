@@ -38,6 +38,10 @@ if(KVD_DISTRIBUTION_FLAGS AND NOT CMAKE_CROSSCOMPILING)
 
   kvd_buildflag(CPPFLAGS kvd_cppflags)
   kvd_buildflag(CXXFLAGS kvd_cxxflags)
+  # Debian keeps -g for its debug-symbol packages; ours are stripped and come without one
+  # (CPACK_STRIP_FILES), so the debugging information would only cost compile time, nearly a
+  # third of each file's. The code is the same without it.
+  string(REGEX REPLACE "(^| )-g( |$)" " " kvd_cxxflags "${kvd_cxxflags}")
   kvd_buildflag(LDFLAGS kvd_ldflags)
   string(APPEND CMAKE_CXX_FLAGS " ${kvd_cppflags} ${kvd_cxxflags}")
   if(CMAKE_C_COMPILER_LOADED)

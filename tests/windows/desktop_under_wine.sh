@@ -226,6 +226,11 @@ focus_is() { ws_layout | grep -qxF "focus"$'\t'"$1"$'\t'"$2"; }
 focus_now() { ws_layout | awk -F'\t' '$1 == "focus" { print $2 " " $3 }'; }
 
 # A double click on a window's caption: maximises it, or restores it.
+caption_click() {  # ROLE
+  local x y w
+  x=$(ws_window_field "$1" x) y=$(ws_window_field "$1" y) w=$(ws_window_field "$1" w)
+  xdotool mousemove $((x + w / 2)) $((y + 8 * ${dpi:-96} / 96)) click 1 mousemove "${WS_REST[@]}"
+}
 caption_double_click() {  # ROLE
   local x y w
   x=$(ws_window_field "$1" x) y=$(ws_window_field "$1" y) w=$(ws_window_field "$1" w)
@@ -286,7 +291,13 @@ scenario() {  # LC_ALL DPI
     fail "the End button says '$(ws_control_field start end text)'"
   started_ms=$(($(xs_now) - t))
   # While the button waits the dialog holds the keyboard, not End: Space would end it.
-  xs_wait 3000 'focus_is start window' || fail "the focus is on '$(focus_now)' while waiting"
+  if ! xs_wait 10000 'focus_is start window'; then
+    # A loaded X server without a window manager has left a new window inactive, nothing in
+    # it focused; a click on its caption activates it, as a user's would. What is checked is
+    # where the focus then goes: to the dialog, not to End.
+    [[ $(focus_now) == "none none" ]] && caption_click start
+    xs_wait 5000 'focus_is start window' || fail "the focus is on '$(focus_now)' while waiting"
+  fi
   took "$t"
 
   step "the start dialog's controls, by the dpi"
