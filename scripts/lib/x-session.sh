@@ -78,12 +78,19 @@ xs_pixel() {
     sed -n 's/.*#\([0-9A-Fa-f]\{6\}\).*/\1/p' | tail -1
 }
 
-# How many pixels of a window (or of the whole screen: root), in an area WxH+X+Y when given,
-# are exactly the colour RRGGBB.
-xs_colour_count() {
-  import -window "$1" -depth 8 ${3:+-crop "$3"} png:- 2>/dev/null |
-    convert - +repage -fill black +opaque "#$2" -fill white -opaque "#$2" \
-      -format '%[fx:round(mean*w*h)]' info: 2>/dev/null
+# How many pixels of a window (or of the whole screen: root) in an area WxH+X+Y are exactly
+# each of the colours RRGGBB given, from one grab: "N1 N2 ...".
+xs_colour_counts() {
+  local window=$1 area=$2 grab colour counts=()
+  shift 2
+  grab=$(mktemp --suffix=.png)
+  import -window "$window" -depth 8 -crop "$area" +repage "$grab" 2>/dev/null
+  for colour in "$@"; do
+    counts+=("$(convert "$grab" -fill black +opaque "#$colour" -fill white -opaque "#$colour" \
+      -format '%[fx:round(mean*w*h)]' info: 2>/dev/null)")
+  done
+  rm -f "$grab"
+  echo "${counts[*]}"
 }
 
 # How many pixels of a window's area WxH+X+Y are darker than mid-grey: the ink of a text.

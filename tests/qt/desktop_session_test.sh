@@ -124,13 +124,7 @@ took "$t"
 step "the saved logs show their trips, a selected one its track"
 t=$(xs_now)
 # The pixels of each of the track's colours in the outline pane: "line start end".
-outline_pixels() {
-  local colour counts=()
-  for colour in "${outline_colours[@]}"; do
-    counts+=("$(xs_colour_count "$window" "$colour" "$outline_area")")
-  done
-  echo "${counts[*]}"
-}
+outline_pixels() { xs_colour_counts "$window" "$outline_area" "${outline_colours[@]}"; }
 # The ink of a row's start column: a text there, or none.
 start_ink() { xs_ink_count "$window" "${trip_start_column[1]}x12+${trip_start_column[0]}+$((21 + 18 * $1))"; }
 xs_click "$window" "$row_name_x" 63  # row 2: never saved

@@ -104,11 +104,10 @@ trip_of() {  # FOLDER NAME
 outline_colours=(1E50C8 00A000 D20000)
 # How many pixels of each of those the pane shows, "line start end".
 outline_pixels() {
-  local area colour counts=()
+  local area
   area="$(ws_control_field transfer outline w)x$(ws_control_field transfer outline h)+"
   area+="$(ws_control_field transfer outline x)+$(ws_control_field transfer outline y)"
-  for colour in "${outline_colours[@]}"; do counts+=("$(xs_colour_count root "$colour" "$area")"); done
-  echo "${counts[*]}"
+  xs_colour_counts root "$area" "${outline_colours[@]}"
 }
 
 # --- the program ---------------------------------------------------------------------------------
@@ -226,16 +225,19 @@ focus_is() { ws_layout | grep -qxF "focus"$'\t'"$1"$'\t'"$2"; }
 focus_now() { ws_layout | awk -F'\t' '$1 == "focus" { print $2 " " $3 }'; }
 
 # A double click on a window's caption: maximises it, or restores it.
-caption_click() {  # ROLE
+# A point of a window's caption, clear of its icon and buttons: "X Y".
+caption_point() {  # ROLE
   local x y w
   x=$(ws_window_field "$1" x) y=$(ws_window_field "$1" y) w=$(ws_window_field "$1" w)
-  xdotool mousemove $((x + w / 2)) $((y + 8 * ${dpi:-96} / 96)) click 1 mousemove "${WS_REST[@]}"
+  echo $((x + w / 2)) $((y + 8 * ${dpi:-96} / 96))
+}
+caption_click() {  # ROLE
+  # shellcheck disable=SC2046
+  xdotool mousemove $(caption_point "$1") click 1 mousemove "${WS_REST[@]}"
 }
 caption_double_click() {  # ROLE
-  local x y w
-  x=$(ws_window_field "$1" x) y=$(ws_window_field "$1" y) w=$(ws_window_field "$1" w)
-  xdotool mousemove $((x + w / 2)) $((y + 8 * ${dpi:-96} / 96)) click --repeat 2 --delay 80 1 \
-    mousemove "${WS_REST[@]}"
+  # shellcheck disable=SC2046
+  xdotool mousemove $(caption_point "$1") click --repeat 2 --delay 80 1 mousemove "${WS_REST[@]}"
 }
 
 # A left click on the tray icon.
