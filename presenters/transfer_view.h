@@ -51,6 +51,21 @@ struct TripTexts {
     bool operator==(const TripTexts&) const = default;
 };
 
+// How both front ends draw an outline, in 8-bit RGB: the pane, its frame, the track, the
+// start and end dots; sizes in pixels at 96 dpi.
+struct OutlineStyle {
+    struct Rgb {
+        int r, g, b;
+    };
+    static constexpr Rgb kBackground{250, 250, 250};
+    static constexpr Rgb kFrame{200, 200, 200};
+    static constexpr Rgb kLine{30, 80, 200};
+    static constexpr Rgb kStart{0, 160, 0};
+    static constexpr Rgb kEnd{210, 0, 0};
+    static constexpr int kMargin = 8;
+    static constexpr int kDotRadius = 4;
+};
+
 // A track outline ready to scale into a pane: positions in a unit square (x east, y south,
 // 0 to 1), the longer side of the track spanning it and the shorter centred, so that the
 // shape keeps its proportions. Each line is drawn as a polyline; a new line starts after a

@@ -16,7 +16,7 @@ void OutlinePane::SetPicture(const OutlinePicture& picture) {
 void OutlinePane::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kBackground);
-    painter.setPen(QColor(200, 200, 200));
+    painter.setPen(kFrameColour);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     if (m_picture.Empty()) return;
 

@@ -9,16 +9,19 @@
 
 namespace kvd {
 
+constexpr QColor OutlineColour(OutlineStyle::Rgb rgb) { return QColor(rgb.r, rgb.g, rgb.b); }
+
 class OutlinePane : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr QColor kStartColour{0, 160, 0};
-    static constexpr QColor kEndColour{210, 0, 0};
-    static constexpr QColor kLineColour{30, 80, 200};
-    static constexpr QColor kBackground{250, 250, 250};
-    static constexpr double kMargin = 8.0;
-    static constexpr double kDotRadius = 4.0;
+    static constexpr QColor kStartColour = OutlineColour(OutlineStyle::kStart);
+    static constexpr QColor kEndColour = OutlineColour(OutlineStyle::kEnd);
+    static constexpr QColor kLineColour = OutlineColour(OutlineStyle::kLine);
+    static constexpr QColor kBackground = OutlineColour(OutlineStyle::kBackground);
+    static constexpr QColor kFrameColour = OutlineColour(OutlineStyle::kFrame);
+    static constexpr double kMargin = OutlineStyle::kMargin;
+    static constexpr double kDotRadius = OutlineStyle::kDotRadius;
 
     explicit OutlinePane(QWidget* parent = nullptr);
 

@@ -96,13 +96,14 @@ constexpr ListColumn kSortColumns[] = {ListColumn::Name,     ListColumn::Size,
                                        ListColumn::Duration, ListColumn::Distance};
 
 // The outline's colours: its lines, a green start and a red end.
-constexpr COLORREF kOutlineBackground = RGB(250, 250, 250);
-constexpr COLORREF kOutlineFrame = RGB(200, 200, 200);
-constexpr COLORREF kOutlineLine = RGB(30, 80, 200);
-constexpr COLORREF kOutlineStart = RGB(0, 160, 0);
-constexpr COLORREF kOutlineEnd = RGB(210, 0, 0);
-constexpr int kOutlineMargin = 8;
-constexpr int kOutlineDot = 4;
+constexpr COLORREF ColourRef(OutlineStyle::Rgb rgb) { return RGB(rgb.r, rgb.g, rgb.b); }
+constexpr COLORREF kOutlineBackground = ColourRef(OutlineStyle::kBackground);
+constexpr COLORREF kOutlineFrame = ColourRef(OutlineStyle::kFrame);
+constexpr COLORREF kOutlineLine = ColourRef(OutlineStyle::kLine);
+constexpr COLORREF kOutlineStart = ColourRef(OutlineStyle::kStart);
+constexpr COLORREF kOutlineEnd = ColourRef(OutlineStyle::kEnd);
+constexpr int kOutlineMargin = OutlineStyle::kMargin;
+constexpr int kOutlineDot = OutlineStyle::kDotRadius;
 
 bool IsButton(int id) {
     for (int button : kButtons)
